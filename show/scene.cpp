@@ -1,0 +1,270 @@
+// The scene: phases by the music's order position, the rule stacks, the page flipper, the
+// logo with its beat zoom and echoes, the flash words, the badge, and the two fades.
+//
+// Positions and sizes are formed in floating point from an integer base and a 32-bit float
+// wave value, then rounded to the nearest integer with ties to even (std::nearbyint under the
+// default rounding mode); divisions by 2 of integer sizes truncate.
+#include <array>
+#include <cmath>
+#include <initializer_list>
+
+#include "assets/texts.h"
+#include "effects/bitmap_font_text.h"
+#include "effects/disc_trail.h"
+#include "effects/info_pages.h"
+#include "effects/objects.h"
+#include "effects/sine_scroller.h"
+#include "runtime/random/random.h"
+#include "runtime/sprite/sprite.h"
+#include "show/format.h"
+#include "show/scene.h"
+
+namespace show {
+namespace {
+
+using namespace objects;
+
+constexpr int kScreenWidth = 800;
+constexpr int kAdvance = 8, kLineHeight = 16;
+
+// Colours, packed r + 256 g + 65536 b.
+constexpr int32_t kDarkRule = 0x5A430E;   // RGB (14, 67, 90)
+constexpr int32_t kLightBlue = 0xCBB08E;  // RGB (142, 176, 203)
+constexpr int32_t kNearWhite = 0xEEEEEE;
+constexpr int32_t kWhite = 0xFFFFFF;
+constexpr int32_t kWordInner = 0xBBBBBB;
+constexpr int32_t kCountdown = 0x040A16;    // RGB (22, 10, 4)
+constexpr int32_t kBadgeShadow = 0x160B01;  // RGB (1, 11, 22)
+constexpr int32_t kBadgeFlash = 0x1F1306;   // RGB (6, 19, 31)
+constexpr int32_t kCardBadge = 0x5A430E;
+constexpr int32_t kCardDate = 0x372909;     // RGB (9, 41, 55)
+
+int round_int(float value) {
+  return int(std::nearbyint(value));
+}
+
+void centred_text(int y, std::u16string_view text, int32_t colour, int intensity) {
+  bitmap_font_text(kFontSprite, (kScreenWidth - kAdvance * int(text.size())) / 2, y, kAdvance, kLineHeight, text,
+                   colour, intensity);
+}
+
+// One layer of a rule: pattern R1..R10 in a colour, centred (x 4 for the 99 columns).
+struct RuleLayer {
+  int rule;
+  int32_t colour;
+};
+using Rules = std::initializer_list<RuleLayer>;
+
+void draw_rules(int y, Rules layers, int intensity = 255) {
+  for (const RuleLayer& layer : layers)
+    centred_text(y, texts::kRulePatterns[size_t(layer.rule - 1)], layer.colour, intensity);
+}
+
+// The top stack alternates with the wall clock (seconds 26-49 of every 50 show its first
+// variant), the middle one adds R8 in seconds 16-19 of every 20, the bottom one alternates in
+// seconds 16-29 of every 30.
+void top_rules(const ShowState& show) {
+  draw_rules(20, {{2, kDarkRule}, {5, kDarkRule}, {6, kLightBlue}});
+  if (show.seconds_mod_50 > 25)
+    draw_rules(20, {{7, kLightBlue}, {4, kNearWhite}, {6, kWhite}});
+  else
+    draw_rules(20, {{3, kLightBlue}, {8, kNearWhite}});
+}
+void middle_rules(const ShowState& show) {
+  draw_rules(340, {{2, kDarkRule}, {3, kLightBlue}});
+  if (show.seconds_mod_20 > 15) draw_rules(340, {{8, kNearWhite}});
+  draw_rules(340, {{5, kWhite}, {10, kLightBlue}});
+}
+void lower_rules() {
+  draw_rules(574, {{1, kDarkRule}, {2, kDarkRule}, {7, kLightBlue}, {4, kNearWhite}, {5, kWhite}});
+}
+void bottom_rules(const ShowState& show) {
+  draw_rules(608, {{1, kDarkRule}, {2, kDarkRule}});
+  if (show.seconds_mod_30 > 15)
+    draw_rules(608, {{3, kLightBlue}});
+  else
+    draw_rules(608, {{4, kDarkRule}, {9, kDarkRule}});
+  draw_rules(608, {{5, kWhite}});
+}
+
+// A page stays until the tick count exceeds, by more than its hold, the count of the frame in
+// which it was first drawn. The countdown shows "00" in the flipper's first frame (page 0) and
+// "-1" in the frame the page changes.
+void page_flipper(ShowState& show) {
+  if (show.page >= 1 && show.page <= int(kInfoPages.size())) {
+    const InfoPage& page = kInfoPages[size_t(show.page - 1)];
+    page.draw({show.waves.bounce, show.waves.sway, show.waves.shiver});
+    show.hold = page.hold;
+  }
+  if (show.page_armed == 0) {
+    show.page_end = show.tick_count + show.hold;
+    show.page_armed = 1;
+  }
+  if (show.tick_count > show.page_end || show.page == 0) {
+    show.page += 1;
+    if (show.page > show.page_count) show.page = 1;
+    show.page_armed = 0;
+  }
+  show.countdown_text = format_number(int64_t(show.page_end) - int64_t(show.tick_count), 2, u'0');
+  bitmap_font_text(kFontSprite, 778, 356, kAdvance, kLineHeight, show.countdown_text, kCountdown, 255);
+}
+
+void logo_display(int x, int y, int intensity) {
+  sprite_display(kLogoSprite, x, y, intensity);
+}
+
+// The logo: a faint flash on the opening's beat rows, a faint copy with bright beat flashes in
+// the words phase, and from position 3 the full logo drifting on the waves, with a beat zoom
+// and echoes once the main phase has begun.
+void logo(ShowState& show) {
+  const bool main = main_phase(show);
+  const float sinx = show.waves.sinx, siny = show.waves.siny;
+  if (show.late_scene == 0) {
+    const int w = sprite_width(kLogoSprite);
+    if (show.position == 0 && show.row > 0 && show.beat_phase == 0) logo_display((kScreenWidth - w) / 2, 32, 32);
+    if (show.position >= 1 && show.position <= 4) {
+      logo_display((kScreenWidth - w) / 2, 32, 32);
+      if (show.beat_phase == 0) logo_display(400 - w / 2, 32, 128);
+    }
+  }
+  if (!(show.position >= 3 || show.late_scene == 1)) return;
+
+  // While a beat row lasts the logo grows by 0.225 % a frame; it snaps back on the next row.
+  if (main && show.beat_phase == 0) {
+    const int w = sprite_width(kLogoSprite), h = sprite_height(kLogoSprite);
+    sprite_zoom(kLogoSprite, int(std::nearbyint(1.00225 * w)), int(std::nearbyint(1.00225 * h)));
+  } else {
+    sprite_zoom(kLogoSprite, show.logo.width, show.logo.height);
+  }
+  const int w = sprite_width(kLogoSprite);
+  const float centre = float(400 - w / 2);
+  logo_display((kScreenWidth - w) / 2, 32, 32);
+  if (main && show.beat_phase == 0) {
+    logo_display(round_int(centre + 3.6f * sinx), round_int(332.0f + 1.8f * siny), 16);
+    logo_display(round_int(centre + 1.8f * sinx), round_int(32.0f + 1.8f * siny), 64);
+  }
+  if (main && show.channel0_note > 0)
+    logo_display(round_int(centre + 1.8f * sinx), round_int(32.0f + 3.6f * siny), 32);
+  logo_display(round_int(centre + sinx), round_int(32.0f + siny), 255);
+}
+
+// Flash words: a word keeps its place for every frame of its row ("vane" also into the next
+// flash phase); its right edge lies in 8 * width + 8 .. 784, so it never leaves the screen.
+const texts::FlashWord& flash_word(int index) {
+  return texts::kFlashWords[size_t(index)];
+}
+enum : int { kWant, kTo, kQuor, kVane, kQuestion };
+
+void place_word(ShowState& show, const texts::FlashWord& word) {
+  if (show.word_placed != 0) return;
+  show.word_right = int32_t(random_range(784, uint32_t(kAdvance * int(word.lines[0].size()) + 8)));
+  show.word_top = int32_t(random_range(504, 376));
+  show.word_spacing = 14;
+  show.word_placed = 1;
+}
+
+void show_word(ShowState& show, const texts::FlashWord& word) {
+  place_word(show, word);
+  show.word_text = word.name;
+  for (size_t i = 0; i < word.lines.size(); ++i) {
+    const std::u16string_view line = word.lines[i];
+    const int32_t colour = (i == 0 || i == 3) ? kLightBlue : kWordInner;
+    bitmap_font_text(kFontSprite, show.word_right - kAdvance * int(line.size()),
+                     show.word_top + show.word_spacing * int(i), kAdvance, kLineHeight, line, colour, 255);
+  }
+}
+
+}  // namespace
+
+void flash_words(ShowState& show) {
+  if (!(show.position >= 1 && show.position < 5 && show.late_scene == 0)) return;
+  show.word_text.clear();
+  // Positions 2 and 4 hold "vane" back by one row; positions 1 and 3 end on "?".
+  const bool late_vane = show.position == 2 || show.position == 4;
+  switch (show.flash_phase) {
+    case 0: case 2: case 5: case 8: case 11:
+      show.word_placed = 0;
+      break;
+    case 1:
+      show_word(show, flash_word(kWant));
+      break;
+    case 3:
+      show_word(show, flash_word(kTo));
+      break;
+    case 6:
+      show_word(show, flash_word(kQuor));
+      break;
+    case 9:
+      place_word(show, flash_word(kVane));
+      if (!(late_vane && show.row == 57)) show_word(show, flash_word(kVane));
+      break;
+    case 10:
+      place_word(show, flash_word(kVane));
+      if (late_vane && show.row == 58) show_word(show, flash_word(kVane));
+      break;
+    case 12:
+      if ((show.position == 1 || show.position == 3) && show.row == 60) show_word(show, flash_word(kQuestion));
+      break;
+    default:
+      break;
+  }
+}
+
+void draw_scene(ShowState& show) {
+  const float sinx = show.waves.sinx;
+  disc_trail(show.trail, main_phase(show));
+  sprite_display(kDiscCanvasSprite, (kScreenWidth - sprite_width(kDiscCanvasSprite)) / 2, 36, 255);
+
+  const int picture_x = (kScreenWidth - sprite_width(kScenePictureSprite)) / 2;
+  sprite_display(kScenePictureSprite, picture_x, 36, 16);
+  sprite_display(kScenePictureSprite, round_int(float(picture_x) - 0.5f * sinx), 36, 128);
+  const int strip_x = (kScreenWidth - sprite_width(kSceneStripSprite)) / 2;
+  sprite_display(kSceneStripSprite, strip_x, 582, 16);
+  sprite_display(kSceneStripSprite, round_int(float(strip_x) - 1.5f * sinx), 582, 128);
+
+  top_rules(show);
+  middle_rules(show);
+  if (main_phase(show)) page_flipper(show);
+  lower_rules();
+  bottom_rules(show);
+  if (show.position >= 6 && show.late_scene == 0) show.late_scene = 1;
+
+  logo(show);
+  if (main_phase(show)) {
+    show.scroller.beat_phase = show.beat_phase;
+    show.scroller.channel0_note = show.channel0_note;
+    sine_scroller(show.scroller);
+  }
+
+  const int backdrop_x = round_int(float((kScreenWidth - sprite_width(kBackdropSprite)) / 2) + 0.25f * sinx);
+  sprite_display(kBackdropSprite, backdrop_x, -32, 32);
+  sprite_display(kBandSprite, 0, 0, 64);
+  sprite_display(kBandTopSprite, 0, 553, 64);
+
+  sprite_display(kBadgeSprite, 702, 324, 255, kBadgeShadow);
+  if (main_phase(show) && show.channel0_note > 0) sprite_display(kBadgeSprite, 702, 324, 255, kBadgeFlash);
+  if (show.beat_phase == 2) sprite_display(kBackdropSprite, backdrop_x, -32, 4);
+}
+
+void opening_fade(ShowState& show) {
+  if (show.opening_level <= 0.0f) return;
+  sprite_display(kVeilSprite, 0, 0, round_int(show.opening_level));
+  show.opening_level -= 255.0f / 2000.0f * 100.0f;  // 12.75: twenty frames
+}
+
+void closing_card(const ShowState& show) {
+  const int level = round_int(show.closing_level);
+  sprite_display(kVeilSprite, 0, 0, level);
+  draw_rules(20, {{2, kDarkRule}, {5, kDarkRule}, {6, kLightBlue}, {3, kLightBlue}, {8, kNearWhite}}, level);
+  draw_rules(232, {{5, kWhite}, {10, kLightBlue}}, level);
+  centred_text(256, texts::kClosingA, kLightBlue, level);
+  centred_text(280, texts::kClosingTitle, kNearWhite, level);
+  centred_text(304, texts::kClosingProduction, kLightBlue, level);
+  centred_text(336, texts::kClosingCodedBy, kNearWhite, level);
+  sprite_display(kBadgeSprite, (kScreenWidth - sprite_width(kBadgeSprite)) / 2, 352, level, kCardBadge);
+  centred_text(372, texts::kDate, kCardDate, level);
+  draw_rules(396, {{5, kWhite}, {10, kLightBlue}}, level);
+  draw_rules(574, {{1, kDarkRule}, {2, kDarkRule}, {7, kLightBlue}, {4, kNearWhite}, {5, kWhite}}, level);
+}
+
+}  // namespace show
