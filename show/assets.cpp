@@ -94,6 +94,7 @@ void prepare_assets(ShowState& show) {
 
 void prepare_logo(ShowState& show) {
   logo_build(show.logo);
+  show.logo_before = show.logo_zoom = {show.logo.width, show.logo.height};
 }
 
 void release_assets() {

@@ -111,14 +111,29 @@ void logo_display(int x, int y, int intensity) {
   sprite_display(kLogoSprite, x, y, intensity);
 }
 
+// The logo's beat zoom, from the scene's logo step on: while a beat row of the main phase lasts
+// the logo grows by 0.225 % a frame from the size it had; on any other row it snaps back.
+void advance_logo_zoom(ShowState& show) {
+  show.logo_before = show.logo_zoom;
+  if (!(show.position >= 3 || show.late_scene == 1)) return;
+  if (main_phase(show) && show.beat_phase == 0) {
+    show.logo_zoom = {int32_t(std::nearbyint(1.00225 * show.logo_zoom.width)),
+                      int32_t(std::nearbyint(1.00225 * show.logo_zoom.height))};
+  } else {
+    show.logo_zoom = {show.logo.width, show.logo.height};
+  }
+}
+
 // The logo: a faint flash on the opening's beat rows, a faint copy with bright beat flashes in
 // the words phase, and from position 3 the full logo drifting on the waves, with a beat zoom
-// and echoes once the main phase has begun.
+// and echoes once the main phase has begun. The early flashes are shown at the size the frame
+// started with, the rest at the zoom's.
 void paint_logo(const ShowState& show) {
   const bool main = main_phase(show);
   const float sinx = show.waves.sinx, siny = show.waves.siny;
+  sprite_zoom(kLogoSprite, show.logo_before.width, show.logo_before.height);
   if (show.late_scene == 0) {
-    const int w = sprite_width(kLogoSprite);
+    const int w = show.logo_before.width;
     if (show.position == 0 && show.row > 0 && show.beat_phase == 0)
       logo_display((kScreenWidth - w) / 2, 32, 32);
     if (show.position >= 1 && show.position <= 4) {
@@ -128,14 +143,8 @@ void paint_logo(const ShowState& show) {
   }
   if (!(show.position >= 3 || show.late_scene == 1)) return;
 
-  // While a beat row lasts the logo grows by 0.225 % a frame; it snaps back on the next row.
-  if (main && show.beat_phase == 0) {
-    const int w = sprite_width(kLogoSprite), h = sprite_height(kLogoSprite);
-    sprite_zoom(kLogoSprite, int(std::nearbyint(1.00225 * w)), int(std::nearbyint(1.00225 * h)));
-  } else {
-    sprite_zoom(kLogoSprite, show.logo.width, show.logo.height);
-  }
-  const int w = sprite_width(kLogoSprite);
+  sprite_zoom(kLogoSprite, show.logo_zoom.width, show.logo_zoom.height);
+  const int w = show.logo_zoom.width;
   const float centre = float(400 - w / 2);
   logo_display((kScreenWidth - w) / 2, 32, 32);
   if (main && show.beat_phase == 0) {
@@ -206,6 +215,7 @@ void advance_scene(ShowState& show) {
   // what it does, since the flag is only set at position 6 or later, where the main phase
   // holds anyway.
   if (show.position >= 6 && show.late_scene == 0) show.late_scene = 1;
+  advance_logo_zoom(show);
   if (main_phase(show)) {
     show.scroller.beat_phase = show.beat_phase;
     show.scroller.channel0_note = show.channel0_note;

@@ -16,6 +16,9 @@ namespace show {
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
 };
+struct Size {
+  int32_t width = 0, height = 0;
+};
 struct WindowGeometry {
   Rect windowed;
   Rect enlarged;
@@ -80,6 +83,11 @@ struct ShowState {
   int32_t veil_intensity = -1;  // the opening veil's intensity this frame, -1 once it has lifted
   int32_t card_intensity = -1;  // the closing card's intensity this frame, -1 when not shown
   int32_t measured_rate = 0;    // frames a second counted while the panel shows
+  // The logo's display size. The beat zoom grows it from the size of the frame before, so the
+  // size is kept here and moved on by the advance: a paint only sets it on the sprite, and
+  // painting a frame again draws the logo at the same size.
+  Size logo_before;  // the size the frame starts with: the early flashes are centred by it
+  Size logo_zoom;    // the size from the frame's zoom step on
 
   // Mouse hint, typed key words and the pulse that makes their messages glow.
   // Hint level in thousandths (0..64000): +0.125 per moving frame, -0.1 per frame. Kept exact,

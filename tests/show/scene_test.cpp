@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -137,6 +138,48 @@ TEST_F(Scene, TheLogoFirstShowsFaintlyOnRowEightOfTheOpening) {
   EXPECT_EQ(logo[0].intensity, 32);
   EXPECT_EQ(logo[0].x, 0);
   EXPECT_EQ(logo[0].y, 32);
+}
+
+// A frame's paint draws from the state and changes none of it: painted twice, a frame gives the
+// same displays and the same pixels, also where the logo's beat zoom has grown it for some
+// frames and where the pages, the words, the panel and the closing card are drawn.
+TEST_F(Scene, PaintingAFrameAgainDrawsTheSamePicture) {
+  struct Case {
+    const char* frame;
+    int position, row, note;
+    int keys_held;  // held in the frames before: 0x3B (the panel), 0x01 (the card), 0 for none
+  };
+  const Case cases[] = {
+      {"opening, beat row", 0, 8, 0, 0},       {"words, beat row with a word", 1, 16, 0, 0},
+      {"words, 'want'", 1, 17, 0, 0},           {"logo, beat row", 3, 8, 0, 0},
+      {"main, third frame of a beat row", 5, 8, 0x0130, 0},
+      {"main with the panel", 5, 8, 0, 0x3B},  {"main under the closing card", 5, 8, 0, 0x01},
+  };
+  auto same_calls = [](const std::vector<SpriteDisplayCall>& a, const std::vector<SpriteDisplayCall>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::memcmp(&a[i], &b[i], sizeof a[i]) != 0) return false;
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    if (c.keys_held) keys_.hold({c.keys_held});
+    step(c.position, c.row == 0 ? 1 : c.row - 1);
+    keys_.release_all();
+    step(c.position, c.row, c.note);
+    step(c.position, c.row, c.note);
+    ASSERT_TRUE(advance(c.position, c.row, c.note));
+    const std::vector<uint32_t> first = paint_and_read();
+    const std::vector<SpriteDisplayCall> first_calls = calls_;
+    const std::vector<uint32_t> again = paint_and_read();
+    EXPECT_TRUE(same_calls(calls_, first_calls));
+    ASSERT_EQ(again.size(), first.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < first.size(); ++i) differing += first[i] != again[i];
+    EXPECT_EQ(differing, 0u);
+    screen_flip();
+    state_.delay = frame_timer_wait(state_.frame_timer);
+  }
 }
 
 TEST_F(Scene, TheLogoGrowsWhileABeatRowLastsAndSnapsBack) {

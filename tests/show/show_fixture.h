@@ -59,6 +59,16 @@ class ShowTest : public ::testing::Test {
   // displayed are kept until the next step. `pixels`, when given, gets the frame as drawn,
   // before the flip.
   bool step(int position, int row, int note = 0, std::vector<uint32_t>* pixels = nullptr) {
+    if (!advance(position, row, note)) return false;
+    show::paint(state_);
+    if (pixels) *pixels = read_screen();
+    screen_flip();
+    state_.delay = frame_timer_wait(state_.frame_timer);
+    return true;
+  }
+
+  // The frame's advance alone, with the scripted input; false when the show has ended.
+  bool advance(int position, int row, int note = 0) {
     script_.position = position;
     script_.row = row;
     script_.note = note;
@@ -75,11 +85,14 @@ class ShowTest : public ::testing::Test {
     show::FrameRequests requests;
     if (!show::advance(state_, input, requests)) return false;
     if (requests.window_message != 0) script_.sent.push_back(requests.window_message);
-    show::paint(state_);
-    if (pixels) *pixels = read_screen();
-    screen_flip();
-    state_.delay = frame_timer_wait(state_.frame_timer);
     return true;
+  }
+
+  // The frame's paint alone (the displays it made replace those kept), read back.
+  std::vector<uint32_t> paint_and_read() {
+    calls_.clear();
+    show::paint(state_);
+    return read_screen();
   }
 
   // Like step(), and returns the frame as drawn, before the flip.
