@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "assets/music.h"
-#include "effects/frame_pacing.h"
 #include "module/music.h"
 #include "module/playback.h"
 #include "runtime/input/input.h"
 #include "runtime/random/random.h"
 #include "runtime/screen/screen.h"
 #include "runtime/window/window.h"
+#include "show/frame_pacing.h"
 
 namespace capture {
 namespace {
@@ -23,8 +23,8 @@ constexpr uint64_t kTicksPerSecond = 60000;  // so that a frame is exactly 1000 
 constexpr uint64_t kTicksPerFrame = 1000;
 constexpr int kEventMouseMove = 0x0200;
 
-// Everything the clock and keyboard seams and the frame's input read; the seams reach it
-// through their context pointer.
+// Everything the clock seam and the frame's input read; the seam reaches it through its
+// context pointer.
 struct Run {
   // Clock.
   uint64_t now = 0;    // ticks
@@ -36,6 +36,7 @@ struct Run {
   size_t next_key = 0, next_move = 0;
   bool move_pending = false;  // at most one move waits, as the window system coalesces them
   char16_t key_text[256] = {};
+  KeyStates keys;  // the scripted keyboard's states, sampled once per frame
 
   // Music.
   music_module* module = nullptr;
@@ -61,19 +62,17 @@ void clock_sleep(void* run, int ms) {
   r.now = later < r.limit ? later : r.limit;
 }
 
-// ---- Keyboard seam: a press is down in its frame's sample and up in the next one ----------
+// ---- Keyboard: a press is down in its frame's sample and up in the next one ---------------
 
-bool keyboard_sample(void* run, uint8_t state[256]) {
+void keyboard_sample(Run& r, uint8_t state[256]) {
   std::memset(state, 0, 256);
-  Run& r = *static_cast<Run*>(run);
-  if (!r.script) return true;
+  if (!r.script) return;
   for (size_t i = r.next_key; i < r.script->keys.size() && r.script->keys[i].frame <= r.frame; ++i) {
     const ScriptKeyPress& press = r.script->keys[i];
     if (press.frame < r.frame) continue;
     state[press.scan_code] = 0x80;
     r.key_text[press.scan_code] = press.text;
   }
-  return true;
 }
 std::u16string keyboard_typed_text(void* run, int scan_code) {
   const Run& r = *static_cast<Run*>(run);
@@ -139,6 +138,10 @@ show::FrameInput input_of(Run& r) {
   show::FrameInput input;
   input.clock_ms = clock_ms();
   input.window_event = window_event_of(r);
+  uint8_t sample[256];
+  keyboard_sample(r, sample);
+  r.keys.take(sample);
+  input.keys = frame_keys(r.keys, keyboard_typed_text, &r);
   if (r.module) {
     input.position = music_history_order(r.audible);
     input.row = music_history_row(r.audible);
@@ -164,9 +167,7 @@ VirtualRunResult virtual_run(const VirtualRunOptions& options, VirtualRunObserve
   r.script = options.script;
   r.observer = &observer;
   const ClockSource clock = {clock_now, kTicksPerSecond, clock_sleep, &r};
-  const KeyboardSource keyboard = {keyboard_sample, keyboard_typed_text, &r};
   clock_use_source(&clock);
-  key_use_source(&keyboard);
 
   const auto start = std::chrono::steady_clock::now();
   show::StartupOptions startup = options.startup;
@@ -182,8 +183,8 @@ VirtualRunResult virtual_run(const VirtualRunOptions& options, VirtualRunObserve
     r.ring = r.module ? music_ring_create() : nullptr;
     if (!r.ring) r.module = nullptr;
     if (r.module) music_start(r.module);
-    // The generator is seeded from the clock, here the virtual one: every run draws alike.
-    random_seed(clock_ms());
+    // The show's generator is seeded from the clock, here the virtual one: every run draws alike.
+    random_seed(r.show.random, clock_ms());
 
     const bool ready = observer.started();
     result.stopped = !ready;
@@ -225,7 +226,6 @@ VirtualRunResult virtual_run(const VirtualRunOptions& options, VirtualRunObserve
     r.ring = nullptr;
     show::shutdown(r.show);
   }
-  key_use_source(nullptr);
   clock_use_source(nullptr);
   return result;
 }

@@ -11,10 +11,10 @@
 // entry, as live playback does one ring later (module/playback.h). The sound handed to the
 // observer is the rendered chunks in order, cut to 735 frames (1/60 s) per drawn frame.
 //
-// Input: only the script acts (keys through the keyboard seam, mouse moves as the frame's window
+// Input: only the script acts (its keys as the frame's keys, mouse moves as the frame's window
 // event 512); the window system's own messages are taken and dropped, so a run
 // does not depend on the display it runs on. The window keeps its 800 x 640 size (Space still
-// toggles the show's enlarged flag). The random generator is seeded from the virtual clock.
+// toggles the show's enlarged flag). The show's random generator is seeded from the virtual clock.
 //
 // Only one run at a time; run on the main thread.
 #pragma once

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "assets/texts.h"
-#include "effects/frame_pacing.h"
+#include "show/frame_pacing.h"
 #include "effects/objects.h"
 #include "runtime/sprite/sprite.h"
 #include "show/drawing.h"

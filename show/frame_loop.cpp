@@ -1,8 +1,8 @@
-// One pass of the frame loop: events, music state, clocks and waves, keyboard, fades, flip and
-// the wait for the next 1/60 s slot.
+// One pass of the frame loop: its input read once (the window event, the clock, the keys, the
+// music), the advance and the paint, the flip and the wait for the next 1/60 s slot.
 #include <cmath>
 
-#include "effects/frame_pacing.h"
+#include "show/frame_pacing.h"
 #include "module/playback.h"
 #include "runtime/input/input.h"
 #include "runtime/screen/screen.h"
@@ -43,20 +43,20 @@ void music_state(ShowState& show, const FrameInput& input) {
 }
 
 void keyboard(ShowState& show, const FrameInput& input, FrameRequests& requests) {
-  key_examine();
-  if (key_hit_once(kKeySpace)) {
+  const FrameKeys& keys = input.keys;
+  if (key_hit_once(show.key_latches, keys, kKeySpace)) {
     show.enlarged = 1 - show.enlarged;
     requests.move_window = true;
     requests.window = show.enlarged ? show.geometry.enlarged : show.geometry.windowed;
   }
-  if (key_released(-1)) typed_key(show, key_typed_char());
-  if (show.closing == 0 && key_hit_once(kKeyEscape)) {
+  if (keys.released.any()) typed_key(show, keys.typed);
+  if (show.closing == 0 && key_hit_once(show.key_latches, keys, kKeyEscape)) {
     show.closing = 1;
     show.closing_duration = 3000.0f;
     show.closing_end = float(input.clock_ms) + 3000.0f;
     show.closing_step = 255.0f / show.closing_duration * 100.0f;
   }
-  if (key_hit_once(kKeyF1)) show.debug_on = 1 - show.debug_on;
+  if (key_hit_once(show.key_latches, keys, kKeyF1)) show.debug_on = 1 - show.debug_on;
 }
 
 }  // namespace
@@ -101,8 +101,8 @@ bool advance(ShowState& show, const FrameInput& input, FrameRequests& requests) 
     }
     if (now >= show.closing_end) return false;  // leave without drawing
   }
-  // The panel's rate counts only the frames that draw the panel.
-  if (show.debug_on == 1 && show.closing == 0) show.measured_rate = fps_counter();
+  // The panel's rate counts only the frames that draw the panel, at the frame's clock reading.
+  if (show.debug_on == 1 && show.closing == 0) show.measured_rate = fps_counter(show.fps, input.clock_ms);
   return true;
 }
 
@@ -121,6 +121,7 @@ bool frame(ShowState& show) {
   FrameInput input;
   input.window_event = uint32_t(window_event());
   input.clock_ms = uint32_t(clock_ms());
+  input.keys = key_frame();
   input.position = music_position();
   input.row = music_row();
   input.channel0_note = music_note(0);

@@ -164,8 +164,9 @@ const texts::FlashWord& flash_word(int index) {
 
 void place_word(ShowState& show, const texts::FlashWord& word) {
   if (show.word_placed != 0) return;
-  show.word_right = int32_t(random_range(784, uint32_t(kAdvance * int(word.lines[0].size()) + 8)));
-  show.word_top = int32_t(random_range(504, 376));
+  const uint32_t leftmost_right = uint32_t(kAdvance * int(word.lines[0].size()) + 8);
+  show.word_right = int32_t(random_range(show.random, 784, leftmost_right));
+  show.word_top = int32_t(random_range(show.random, 504, 376));
   show.word_spacing = 14;
   show.word_placed = 1;
 }

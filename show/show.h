@@ -1,14 +1,15 @@
 // show/show.h — the intro's start-up, frame loop and shutdown.
 //
-// run() is the whole program. Each frame is an advance, which takes its time, window event and
-// music position as a FrameInput, and a paint, so that a test or a capture can step frames with
-// scripted events and a fake music position (the clock and keyboard have their own seams in
-// the runtime, see runtime/input/input.h).
+// run() is the whole program. Each frame is an advance, which takes everything it reads from
+// outside as a FrameInput (the clock, the window event, the keys, the music position), and a
+// paint, so that a test or a capture can step frames with a scripted user and a fake music
+// position.
 #pragma once
 
 #include <cstdint>
 
 #include "effects/look.h"
+#include "runtime/input/input.h"
 #include "runtime/platform/platform.h"
 #include "show/state.h"
 
@@ -21,12 +22,14 @@ using look::kFramesPerSecond;
 using look::kScreenHeight;
 using look::kScreenWidth;
 
-// What a frame takes from outside: the time, at most one window event, the music now audible.
-// The live loop fills it from the window, the clock and the playing module; a capture from its
-// virtual clock and script. The keyboard is read through its own seam (runtime/input/input.h).
+// Everything a frame takes from outside: one clock reading, at most one window event, the keys
+// of the frame's sample and the music now audible. The live loop fills it from the clock, the
+// window, the keyboard and the playing module; a capture from its virtual clock, its scripted
+// user and the music it renders in step.
 struct FrameInput {
   uint32_t clock_ms = 0;
   uint32_t window_event = 0;  // a platform::kMsg* message, or 0
+  FrameKeys keys;
   int position = 0, row = 0;  // order position and row
   int channel0_note = 0;      // instrument * 256 + note in channel 0, 0 when empty
 };

@@ -7,16 +7,17 @@
 
 #include "assets/music.h"
 #include "assets/pictures.h"
-#include "effects/frame_pacing.h"
 #include "module/music.h"
 #include "module/platform_device.h"
 #include "module/playback.h"
 #include "runtime/image/decoder.h"
 #include "runtime/input/input.h"
+#include "runtime/random/random.h"
 #include "runtime/screen/screen.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/support/start_up_heap.h"
 #include "runtime/window/window.h"
+#include "show/frame_pacing.h"
 #include "show/scene.h"
 #include "show/show.h"
 
@@ -63,11 +64,10 @@ bool startup(ShowState& show, const StartupOptions& options) {
   std::setlocale(LC_ALL, "C");
   clock_ms();  // the show's clock counts from here
   platform::video_start();
-  key_hit_once_reset();
-  fps_counter_reset();
   platform::process_raise_priority();
   show.opening_level = 255.0f;
   show.tick_latch = 1;
+  random_seed(show.random, random_thread_seed());
   sprite_start();
   key_start();
   picture::register_png();

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "effects/disc_trail.h"
-#include "effects/frame_pacing.h"
 #include "effects/logo_build.h"
 #include "effects/sine_scroller.h"
+#include "runtime/random/random.h"
+#include "show/frame_pacing.h"
 
 namespace show {
 
@@ -97,6 +98,13 @@ struct ShowState {
   std::u16string typed_word;
   int32_t pulse = 0;  // 0..132
   int32_t pulse_rising = 0;
+
+  // The frame's own counters and its random numbers (the flash words' places): the live
+  // start-up seeds the generator from the thread and the tick count, a capture from its
+  // virtual clock.
+  FpsCounter fps;
+  KeyLatches key_latches;
+  RandomGenerator random;
 
   // The effect routines' own values.
   SineScroller scroller;

@@ -8,9 +8,7 @@ namespace {
 
 struct Keyboard {
   int device = 0;  // 0 none, 1 created (acquire at next examine), 2 acquired and sampled
-  uint8_t states[256] = {};
-  bool any_down = false;
-  bool any_released = false;
+  KeyStates keys;
   KeyboardSource source;
 };
 Keyboard keyboard;
@@ -44,6 +42,27 @@ constexpr KeypadChar kKeypad[] = {{0x52, u'0'}, {0x4F, u'1'}, {0x50, u'2'}, {0x5
                                   {0x4B, u'4'}, {0x4C, u'5'}, {0x4D, u'6'}, {0x47, u'7'},
                                   {0x48, u'8'}, {0x49, u'9'}, {0x53, u'.'}, {0xB5, u'/'}};
 
+// What the lowest released key types: a keypad key its fixed character, any other key the
+// first character of what the layout makes of it.
+std::u16string typed_char(const KeyStates& keys, std::u16string (*layout_text)(void*, int), void* context) {
+  int code = 0;
+  while (code < 256 && keys.states[code] != 2) ++code;
+  if (code == 256) return {};
+  for (const auto& k : kKeypad)
+    if (k.scan_code == code) return std::u16string(1, k.c);
+  const std::u16string text = layout_text(context, code);
+  return text.empty() ? std::u16string() : text.substr(0, 1);
+}
+
+std::u16string platform_layout_text(void*, int scan_code) {
+  return platform::keyboard_typed_text(scan_code);
+}
+
+std::u16string live_layout_text(void*, int scan_code) {
+  return keyboard.source.typed_text ? keyboard.source.typed_text(keyboard.source.context, scan_code)
+                                    : platform::keyboard_typed_text(scan_code);
+}
+
 struct EventRecord {
   uint64_t wparam = 0;
   int64_t lparam = 0;
@@ -61,56 +80,67 @@ void key_stop() {
   keyboard.device = 0;
 }
 
+void KeyStates::take(const uint8_t raw[256]) {
+  any_down = any_released = false;
+  for (int code = 0; code < 255; ++code) {  // code 255 is never sampled
+    uint8_t& state = states[code];
+    if (raw[code] & 0x80) {
+      state = 1;
+      any_down = true;
+    } else if (state == 1) {
+      state = 2;
+      any_released = true;
+    } else {
+      state = 0;
+    }
+  }
+}
+
+FrameKeys frame_keys(const KeyStates& keys, std::u16string (*layout_text)(void*, int), void* context) {
+  FrameKeys frame;
+  for (int code = 0; code < 256; ++code) {
+    frame.down[size_t(code)] = keys.states[code] == 1;
+    frame.released[size_t(code)] = keys.states[code] == 2;
+  }
+  frame.typed = typed_char(keys, layout_text ? layout_text : platform_layout_text, context);
+  return frame;
+}
+
 int key_examine() {
   if (keyboard.device == 0) return 0;
   if (keyboard.device == 1) {
     keyboard.device = 2;
-    std::memset(keyboard.states, 0, sizeof keyboard.states);
+    keyboard.keys = KeyStates{};
   }
   uint8_t raw[256];
   if (!sample_keys(raw)) {
     keyboard.device = 1;
     return 0;
   }
-  keyboard.any_down = keyboard.any_released = false;
-  for (int code = 0; code < 255; ++code) {  // code 255 is never sampled
-    uint8_t& state = keyboard.states[code];
-    if (raw[code] & 0x80) {
-      state = 1;
-      keyboard.any_down = true;
-    } else if (state == 1) {
-      state = 2;
-      keyboard.any_released = true;
-    } else {
-      state = 0;
-    }
-  }
+  keyboard.keys.take(raw);
   return 1;
+}
+
+FrameKeys key_frame() {
+  if (!key_examine()) return {};
+  return frame_keys(keyboard.keys, live_layout_text, nullptr);
 }
 
 int key_pushed(int scan_code) {
   if (keyboard.device != 2) return 0;
-  if (scan_code == -1) return keyboard.any_down;
-  return scan_code >= 0 && scan_code < 256 && keyboard.states[scan_code] == 1;
+  if (scan_code == -1) return keyboard.keys.any_down;
+  return scan_code >= 0 && scan_code < 256 && keyboard.keys.states[scan_code] == 1;
 }
 
 int key_released(int scan_code) {
   if (keyboard.device != 2) return 0;
-  if (scan_code == -1) return keyboard.any_released;
-  return scan_code >= 0 && scan_code < 256 && keyboard.states[scan_code] == 2;
+  if (scan_code == -1) return keyboard.keys.any_released;
+  return scan_code >= 0 && scan_code < 256 && keyboard.keys.states[scan_code] == 2;
 }
 
 std::u16string key_typed_char() {
   if (keyboard.device != 2) return {};
-  int code = 0;
-  while (code < 256 && keyboard.states[code] != 2) ++code;
-  if (code == 256) return {};
-  for (const auto& k : kKeypad)
-    if (k.scan_code == code) return std::u16string(1, k.c);
-  const std::u16string text = keyboard.source.typed_text
-                                  ? keyboard.source.typed_text(keyboard.source.context, code)
-                                  : platform::keyboard_typed_text(code);
-  return text.empty() ? std::u16string() : text.substr(0, 1);
+  return typed_char(keyboard.keys, live_layout_text, nullptr);
 }
 
 uint32_t clock_ms() {

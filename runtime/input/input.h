@@ -8,6 +8,7 @@
 // the window message it just handled.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,29 @@ int key_examine();
 int key_pushed(int scan_code);    // -1 = any key
 int key_released(int scan_code);  // -1 = any key
 std::u16string key_typed_char();  // at most one character: what the lowest released key types
+
+// The keys of one frame, as its sample leaves them: which keys are down (held, or pressed and
+// let go since the sample before), which were let go since the sample before, and what the
+// lowest of those types. No keys at all while the keyboard cannot be sampled.
+struct FrameKeys {
+  std::bitset<256> down;      // as key_pushed
+  std::bitset<256> released;  // as key_released
+  std::u16string typed;       // as key_typed_char: at most one character
+};
+// key_examine, then the keys it sampled: the live keyboard's frame.
+FrameKeys key_frame();
+
+// The per-key states behind key_examine, for a keyboard of one's own (a scripted user): fold
+// in one sample per frame, then take the frame's keys.
+struct KeyStates {
+  uint8_t states[256] = {};  // 1 held, 2 let go in the last sample, 0 up
+  bool any_down = false;
+  bool any_released = false;
+  void take(const uint8_t raw[256]);  // one sample: bit 7 of raw[code] = down; code 255 is never read
+};
+// `layout_text` gives what a key types on the keyboard's layout (as KeyboardSource::typed_text).
+FrameKeys frame_keys(const KeyStates& keys, std::u16string (*layout_text)(void* context, int scan_code),
+                     void* context);
 
 uint32_t clock_ms();
 void delay_ms(int ms);

@@ -6,15 +6,9 @@
 
 namespace {
 
-struct Generator {
-  bool seeded = false;
-  int i = 0, j = 0;  // the two lags, 0..16
-  uint32_t a[17] = {};
-  uint32_t b[17] = {};
-};
-thread_local Generator generator;
+thread_local RandomGenerator thread_generator;
 
-uint32_t step(Generator& g) {
+uint32_t step(RandomGenerator& g) {
   const uint32_t x = std::rotl(g.b[g.i], 19) + g.b[g.j];
   const uint32_t y = std::rotl(g.a[g.i], 27) + g.a[g.j];
   g.a[g.i] = x;
@@ -24,7 +18,9 @@ uint32_t step(Generator& g) {
   return x;
 }
 
-void seed(Generator& g, uint32_t s) {
+}  // namespace
+
+void random_seed(RandomGenerator& g, uint32_t s) {
   for (int n = 0; n < 17; ++n) {
     g.b[n] = 1u - s * 1403630843u;
     s = 1u - g.b[n] * 1403630843u;
@@ -36,17 +32,23 @@ void seed(Generator& g, uint32_t s) {
   for (int n = 0; n < 31; ++n) step(g);
 }
 
-}  // namespace
+uint32_t random_thread_seed() {
+  return platform::thread_id() ^ platform::tick_count_ms();
+}
 
-uint32_t random_range(uint32_t maximum, uint32_t minimum) {
-  if (!generator.seeded) seed(generator, platform::thread_id() ^ platform::tick_count_ms());
+uint32_t random_range(RandomGenerator& g, uint32_t maximum, uint32_t minimum) {
+  if (!g.seeded) random_seed(g, random_thread_seed());
   if (minimum > maximum) minimum = maximum;
   const uint32_t range = maximum - minimum + 1;
-  const uint32_t x = step(generator);
+  const uint32_t x = step(g);
   if (range == 0) return x + minimum;
   return minimum + uint32_t((uint64_t(x) * range) >> 32);
 }
 
+uint32_t random_range(uint32_t maximum, uint32_t minimum) {
+  return random_range(thread_generator, maximum, minimum);
+}
+
 void random_seed(uint32_t s) {
-  seed(generator, s);
+  random_seed(thread_generator, s);
 }

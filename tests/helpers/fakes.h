@@ -61,6 +61,7 @@ class ScriptedKeyboard {
   ScriptedKeyboard& operator=(const ScriptedKeyboard&) = delete;
 
   void hold(std::initializer_list<int> codes) { held_.assign(codes); }
+  void hold(const std::vector<int>& codes) { held_ = codes; }
   void release_all() { held_.clear(); }
   void set_focus(bool focus) { focused_ = focus; }
   void set_typed(const std::u16string& text) { typed_ = text; }
@@ -69,4 +70,25 @@ class ScriptedKeyboard {
   std::vector<int> held_;
   bool focused_ = true;
   std::u16string typed_;
+};
+
+// The keys of scripted frames: the keys a test holds, sampled once per frame as the keyboard is
+// (a key held for frames is down in each, and released in the frame after it is let go).
+class ScriptedKeys {
+ public:
+  void hold(std::initializer_list<int> codes) { held_.assign(codes); }
+  void release_all() { held_.clear(); }
+  void set_typed(const std::u16string& text) { typed_ = text; }
+  // The next frame's keys.
+  FrameKeys sample() {
+    uint8_t raw[256] = {};
+    for (int code : held_) raw[code] = 0x80;
+    states_.take(raw);
+    return frame_keys(states_, [](void* self, int) { return static_cast<ScriptedKeys*>(self)->typed_; }, this);
+  }
+
+ private:
+  std::vector<int> held_;
+  std::u16string typed_;
+  KeyStates states_;
 };

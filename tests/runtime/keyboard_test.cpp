@@ -75,6 +75,43 @@ TEST(Keyboard, TypedCharacterOfTheLowestReleasedKey) {
   EXPECT_EQ(key_typed_char(), u"");  // Shift alone types nothing
 }
 
+// The frame's keys are what the queries answer after the same sample: down, released and the
+// typed character; nothing at all while the keyboard cannot be sampled.
+TEST(Keyboard, TheFramesKeysAreWhatTheQueriesAnswer) {
+  ScriptedKeyboard keys;
+  keys.set_typed(u"q");
+  struct Frame {
+    std::vector<int> held;
+    bool focused;
+    std::vector<int> down, released;
+    std::u16string typed;
+  };
+  const Frame frames[] = {
+      {{kA, kShift}, true, {kA, kShift}, {}, u""},
+      {{kShift}, true, {kShift}, {kA}, u"q"},
+      {{kKeypad7}, true, {kKeypad7}, {kShift}, u"q"},  // Shift is the released key: the layout's text
+      {{}, true, {}, {kKeypad7}, u"7"},
+      {{kB}, false, {}, {}, u""},
+      {{kB}, true, {kB}, {}, u""},
+  };
+  for (const Frame& f : frames) {
+    keys.set_focus(f.focused);
+    keys.hold(f.held);
+    const FrameKeys frame = key_frame();
+    std::vector<int> down, released;
+    for (int code = 0; code < 256; ++code) {
+      if (frame.down[size_t(code)]) down.push_back(code);
+      if (frame.released[size_t(code)]) released.push_back(code);
+      EXPECT_EQ(frame.down[size_t(code)], key_pushed(code) == 1) << code;
+      EXPECT_EQ(frame.released[size_t(code)], key_released(code) == 1) << code;
+    }
+    EXPECT_EQ(down, f.down);
+    EXPECT_EQ(released, f.released);
+    EXPECT_EQ(frame.typed, f.typed);
+    EXPECT_EQ(frame.typed, key_typed_char());
+  }
+}
+
 TEST(Clock, CountsMillisecondsFromItsFirstUseAndDelayAdvancesIt) {
   FakeClock clock;
   EXPECT_EQ(clock_ms(), 0u);

@@ -69,4 +69,20 @@ TEST(RandomRange, ThreadsDrawIndependentSequences) {
   EXPECT_EQ(there, std::vector<uint32_t>(std::begin(kVectors[1].words), std::end(kVectors[1].words)));
 }
 
+// A generator of one's own (the show's) draws its seed's words whatever the thread's generator
+// draws meanwhile, and the thread's sequence is untouched by it.
+TEST(RandomRange, AGeneratorOfOnesOwnIsApartFromTheThreads) {
+  RandomGenerator own;
+  random_seed(own, kVectors[1].seed);
+  random_seed(kVectors[0].seed);
+  std::vector<uint32_t> mine, thread;
+  for (int n = 0; n < 8; ++n) {
+    mine.push_back(random_range(own, 0xFFFFFFFF, 0));
+    thread.push_back(random_range(0xFFFFFFFF, 0));
+  }
+  EXPECT_EQ(mine, std::vector<uint32_t>(std::begin(kVectors[1].words), std::end(kVectors[1].words)));
+  EXPECT_EQ(thread, std::vector<uint32_t>(std::begin(kVectors[0].words), std::end(kVectors[0].words)));
+  EXPECT_EQ(random_range(own, 784, 100), kVectors[1].scaled_784_100);
+}
+
 }  // namespace

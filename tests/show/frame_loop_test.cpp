@@ -1,6 +1,5 @@
-// The frame's advance stepped frame by frame with a fake clock, a scripted keyboard, scripted
-// window events and a fake music position: the show's timing without a window, screen or
-// OpenGL.
+// The frame's advance stepped frame by frame with a fake clock, scripted keys, scripted window
+// events and a fake music position: the show's timing without a window, screen or OpenGL.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,7 +24,6 @@ class FrameLoop : public ::testing::Test {
     state_.geometry = show::window_geometry(1920, 1080);
     state_.frame_timer = frame_timer_new();
     frame_timer_set_rate(state_.frame_timer, 60);
-    key_hit_once_reset();
   }
   void TearDown() override { frame_timer_free(state_.frame_timer); }
   // One frame's advance with the scripted input; what it asks of the window is recorded.
@@ -36,6 +34,7 @@ class FrameLoop : public ::testing::Test {
       input.window_event = uint32_t(script_.events.front());
       script_.events.pop_front();
     }
+    input.keys = keys_.sample();
     input.position = script_.position;
     input.row = script_.row;
     input.channel0_note = script_.note;
@@ -48,7 +47,7 @@ class FrameLoop : public ::testing::Test {
   }
 
   FakeClock clock_;
-  ScriptedKeyboard keys_;
+  ScriptedKeys keys_;
   Script script_;
   show::ShowState state_;
 };

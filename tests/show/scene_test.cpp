@@ -92,7 +92,7 @@ TEST_F(Scene, FlashWordsByPositionAndRow) {
 
 TEST_F(Scene, AFlashWordKeepsItsPlaceForItsRowAndStaysOnScreen) {
   for (uint32_t seed = 1; seed <= 24; ++seed) {
-    random_seed(seed);
+    random_seed(state_.random, seed);
     step(1, 16);  // a reset phase
     step(1, 17);  // "want"
     const int right = state_.word_right, top = state_.word_top;

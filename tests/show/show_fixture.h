@@ -1,6 +1,6 @@
 // tests/show/show_fixture.h — the show started hidden and silent on an OpenGL screen, stepped
-// frame by frame with a fake clock, a scripted keyboard, scripted window events and a scripted
-// music position; every sprite display is recorded.
+// frame by frame with a fake clock, scripted keys, scripted window events and a scripted music
+// position; every sprite display is recorded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -45,8 +45,8 @@ class ShowTest : public ::testing::Test {
       GTEST_SKIP() << "no video driver";
     }
     g_display_calls = &calls_;
-    random_seed(1);
     ASSERT_TRUE(show::startup(state_, {/*play_music=*/false, /*show_window=*/false}));
+    random_seed(state_.random, 1);
     sprite_set_display_recorder([](const SpriteDisplayCall& call) { g_display_calls->push_back(call); });
   }
   void TearDown() override {
@@ -79,6 +79,7 @@ class ShowTest : public ::testing::Test {
       input.window_event = uint32_t(script_.events.front());
       script_.events.pop_front();
     }
+    input.keys = keys_.sample();
     input.position = position;
     input.row = row;
     input.channel0_note = note;
@@ -134,7 +135,7 @@ class ShowTest : public ::testing::Test {
   static std::vector<uint32_t> read_screen() { return read_back_screen(kWidth, kHeight); }
 
   FakeClock clock_;
-  ScriptedKeyboard keys_;
+  ScriptedKeys keys_;
   ShowScript script_;
   std::vector<SpriteDisplayCall> calls_;
   show::ShowState state_;

@@ -1,13 +1,16 @@
-// effects/frame_pacing.h — the frame timer, the fps counter, the drag callback and the
-// one-shot key test.
+// show/frame_pacing.h — the frame loop's pacing and its two small counters: the frame timer,
+// the frames-a-second counter of the debug panel and the one-shot key test.
 //
 // The frame timer keeps an absolute schedule: frame n after a restart is due at
 // start + n * period ms (rounded), so rounding never accumulates, and a frame that ends after
-// its due time restarts the schedule from the present instead of catching up.
+// its due time restarts the schedule from the present instead of catching up. It reads the
+// clock and sleeps after the frame is shown; the counter and the key test read only what they
+// are given, and keep their values in records that the show's state holds.
 #pragma once
 
 #include <cstdint>
 
+#include "runtime/input/input.h"
 #include "runtime/platform/platform.h"
 
 struct FrameTimer;
@@ -34,13 +37,18 @@ int frame_timer_get_rate(FrameTimer* timer);            // -1 for null
 int frame_timer_get_count(FrameTimer* timer);           // -1 for null
 int frame_timer_wait(FrameTimer* timer);                // ms since the previous wait; 0 for null
 
-// Frames per second over the last full second; call once per drawn frame.
-int fps_counter();
-void fps_counter_reset();
-
 // Window callback that turns a left-button press anywhere into a caption drag.
 uint32_t window_drag_callback(platform::WindowId window, uint32_t message, uint64_t wparam, int64_t lparam);
 
-// 1 on the first call while the key is down, then 0 until it has been seen up again.
-int key_hit_once(int scan_code);
-void key_hit_once_reset();
+// Frames per second over the last full second, counted at the frame's clock reading `now_ms`;
+// call once per drawn panel frame. The frame that closes a second is counted in neither.
+struct FpsCounter {
+  int32_t window_start = 0, frames_in_window = 0, frames_per_second = 0;
+};
+int fps_counter(FpsCounter& counter, uint32_t now_ms);
+
+// 1 on the first frame in which the key is down, then 0 until a frame has seen it up again.
+struct KeyLatches {
+  uint8_t latched[256] = {};
+};
+int key_hit_once(KeyLatches& latches, const FrameKeys& keys, int scan_code);

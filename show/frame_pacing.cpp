@@ -1,7 +1,6 @@
-#include "effects/frame_pacing.h"
+#include "show/frame_pacing.h"
 
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "runtime/input/input.h"
@@ -17,13 +16,6 @@ int32_t timer_clock() {
 
 constexpr FrameTimerOperations kOperations = {frame_timer_set_rate, frame_timer_get_rate,
                                               frame_timer_get_count, frame_timer_wait};
-
-struct FpsCounter {
-  int32_t now = 0, window_start = 0, frames_in_window = 0, frames_per_second = 0;
-};
-FpsCounter fps;
-
-uint8_t key_latches[256];
 
 }  // namespace
 
@@ -75,20 +67,16 @@ int frame_timer_wait(FrameTimer* timer) {
   return elapsed;
 }
 
-int fps_counter() {
-  fps.now = int32_t(clock_ms());
-  if (fps.now - fps.window_start > 1000) {
+int fps_counter(FpsCounter& fps, uint32_t now_ms) {
+  const int32_t now = int32_t(now_ms);
+  if (now - fps.window_start > 1000) {
     fps.frames_per_second = fps.frames_in_window;
     fps.frames_in_window = 0;
-    fps.window_start = fps.now;
+    fps.window_start = now;
   } else {
     fps.frames_in_window += 1;
   }
   return fps.frames_per_second;
-}
-
-void fps_counter_reset() {
-  fps = {};
 }
 
 uint32_t window_drag_callback(platform::WindowId window, uint32_t message, uint64_t, int64_t) {
@@ -97,17 +85,14 @@ uint32_t window_drag_callback(platform::WindowId window, uint32_t message, uint6
   return kWindowContinue;
 }
 
-int key_hit_once(int scan_code) {
+int key_hit_once(KeyLatches& latches, const FrameKeys& keys, int scan_code) {
   if (scan_code < 0 || scan_code > 255) return 0;
-  if (key_pushed(scan_code)) {
-    if (key_latches[scan_code]) return 0;
-    key_latches[scan_code] = 1;
+  uint8_t& latched = latches.latched[scan_code];
+  if (keys.down[size_t(scan_code)]) {
+    if (latched) return 0;
+    latched = 1;
     return 1;
   }
-  key_latches[scan_code] = 0;
+  latched = 0;
   return 0;
-}
-
-void key_hit_once_reset() {
-  std::memset(key_latches, 0, sizeof key_latches);
 }

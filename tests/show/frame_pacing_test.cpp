@@ -1,4 +1,4 @@
-#include "effects/frame_pacing.h"
+#include "show/frame_pacing.h"
 
 #include <gtest/gtest.h>
 
@@ -83,22 +83,19 @@ TEST(FrameTimer, NewTimerNeverStoresTimeZero) {
   frame_timer_free(timer);
 }
 
+// The counter reads only the clock reading it is given: the frame's own.
 TEST(FpsCounter, CountsFramesOfTheLastFullSecond) {
-  FakeClock clock;
-  fps_counter_reset();
-  clock.set_ms(1500);
-  EXPECT_EQ(fps_counter(), 0);  // opens the first window
-  for (int n = 0; n < 60; ++n) {
-    clock.advance_ms(16);
-    fps_counter();
-  }
-  clock.set_ms(2600);
-  EXPECT_EQ(fps_counter(), 60);
+  FpsCounter counter;
+  EXPECT_EQ(fps_counter(counter, 1500), 0);  // opens the first window
+  for (uint32_t n = 1; n <= 60; ++n) fps_counter(counter, 1500 + 16 * n);
+  EXPECT_EQ(fps_counter(counter, 2501), 60);  // closes it: counted in neither window
+  EXPECT_EQ(fps_counter(counter, 2502), 60);
+  EXPECT_EQ(fps_counter(counter, 3502), 1);
 }
 
 TEST(KeyHitOnce, ReportsEachPressOnce) {
-  ScriptedKeyboard keys;
-  key_hit_once_reset();
+  ScriptedKeys keys;
+  KeyLatches latches;
   const int space = 0x39;
   std::vector<int> seen;
   for (bool down : {true, true, true, false, true, false}) {
@@ -106,8 +103,7 @@ TEST(KeyHitOnce, ReportsEachPressOnce) {
       keys.hold({space});
     else
       keys.release_all();
-    key_examine();
-    seen.push_back(key_hit_once(space));
+    seen.push_back(key_hit_once(latches, keys.sample(), space));
   }
   EXPECT_EQ(seen, (std::vector<int>{1, 0, 0, 0, 1, 0}));
 }
