@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "helpers/fakes.h"
+#include "runtime/random/random.h"
 #include "show/show.h"
 
 namespace {
@@ -123,6 +124,49 @@ TEST_F(FrameLoop, OneWindowEventPerFrame) {
   EXPECT_EQ(script_.sent.size(), 1u);
   step();
   EXPECT_EQ(script_.sent, (std::vector<uint32_t>{0x00A1, 0x00A2}));
+}
+
+// Everything a frame reads comes in its input: run twice over the same inputs, once with the
+// world moving on beside it (the runtime's clock, the thread's random numbers, a keyboard
+// behind the runtime's seam holding Escape), the show's state comes out the same: the flash
+// word's place, the panel's rate and the keys' effects.
+TEST_F(FrameLoop, AFrameReadsOnlyItsInput) {
+  const show::ShowState start = state_;
+  std::vector<show::FrameInput> inputs;
+  for (int n = 0; n < 130; ++n) {
+    show::FrameInput input;
+    input.clock_ms = uint32_t(1000 + 16 * n);
+    input.position = 1;
+    input.row = n >= 120 ? 17 : 16 + n / 8 % 4;  // reset phases and words, "want" at the end
+    keys_.hold(n == 1 ? std::initializer_list<int>{0x3B} : std::initializer_list<int>{});
+    input.keys = keys_.sample();
+    inputs.push_back(input);
+  }
+  auto run = [&](bool world_moves) {
+    show::ShowState state = start;
+    random_seed(state.random, 7);
+    ScriptedKeyboard elsewhere;
+    elsewhere.hold({0x01});
+    for (const show::FrameInput& input : inputs) {
+      if (world_moves) {
+        clock_.advance_ms(777);
+        random_seed(uint32_t(clock_ms()));
+      }
+      show::FrameRequests requests;
+      EXPECT_TRUE(show::advance(state, input, requests));
+    }
+    return state;
+  };
+  const show::ShowState quiet = run(false), busy = run(true);
+  EXPECT_EQ(quiet.debug_on, 1);
+  EXPECT_EQ(busy.debug_on, quiet.debug_on);
+  EXPECT_EQ(busy.closing, 0) << "Escape held behind the runtime's seam is no key of the frame";
+  EXPECT_EQ(quiet.word_text, u"want");
+  EXPECT_EQ(busy.word_right, quiet.word_right);
+  EXPECT_EQ(busy.word_top, quiet.word_top);
+  EXPECT_EQ(quiet.measured_rate, 62);
+  EXPECT_EQ(busy.measured_rate, quiet.measured_rate);
+  EXPECT_EQ(busy.fps.window_start, quiet.fps.window_start);
 }
 
 TEST_F(FrameLoop, TicksCountBeatRowsOnce) {
