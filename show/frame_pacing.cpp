@@ -4,7 +4,6 @@
 #include <new>
 
 #include "runtime/input/input.h"
-#include "runtime/window/window.h"
 
 namespace {
 
@@ -77,12 +76,6 @@ int fps_counter(FpsCounter& fps, uint32_t now_ms) {
     fps.frames_in_window += 1;
   }
   return fps.frames_per_second;
-}
-
-uint32_t window_drag_callback(platform::WindowId window, uint32_t message, uint64_t, int64_t) {
-  if (message == platform::kMsgLeftButtonDown)
-    window_send_message(window, platform::kMsgNcLeftButtonDown, platform::kHitTestCaption, 0);
-  return kWindowContinue;
 }
 
 int key_hit_once(KeyLatches& latches, const FrameKeys& keys, int scan_code) {

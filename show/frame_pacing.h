@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "runtime/input/input.h"
-#include "runtime/platform/platform.h"
 
 struct FrameTimer;
 struct FrameTimerOperations {
@@ -36,9 +35,6 @@ int frame_timer_set_rate(FrameTimer* timer, int rate);  // 0, or -1 outside 1..2
 int frame_timer_get_rate(FrameTimer* timer);            // -1 for null
 int frame_timer_get_count(FrameTimer* timer);           // -1 for null
 int frame_timer_wait(FrameTimer* timer);                // ms since the previous wait; 0 for null
-
-// Window callback that turns a left-button press anywhere into a caption drag.
-uint32_t window_drag_callback(platform::WindowId window, uint32_t message, uint64_t wparam, int64_t lparam);
 
 // Frames per second over the last full second, counted at the frame's clock reading `now_ms`;
 // call once per drawn panel frame. The frame that closes a second is counted in neither.

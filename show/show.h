@@ -34,8 +34,10 @@ struct FrameInput {
   int channel0_note = 0;      // instrument * 256 + note in channel 0, 0 when empty
 };
 
-// What a frame asks of the window: a button handed to the window manager (the borderless
-// window is dragged with the left button) and a new rectangle (Space).
+// What a frame asks of the window: a button handed to the window manager and a new rectangle
+// (Space). The frame is the drag's one owner: the left button pressed anywhere on the
+// borderless window becomes a caption press (the window follows the mouse), its release a
+// caption release; no window callback starts a drag of its own.
 struct FrameRequests {
   uint32_t window_message = 0;  // platform::kMsgNcLeftButtonDown or ...Up, or 0
   bool move_window = false;

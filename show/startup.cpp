@@ -127,7 +127,6 @@ bool startup(ShowState& show, const StartupOptions& options) {
     platform::video_stop();
     return false;
   }
-  window_set_callback(window_drag_callback, 0);
   window_set_topmost(0, 1);
 
   prepare_assets(show);
