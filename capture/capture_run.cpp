@@ -12,11 +12,11 @@
 
 #include "capture/capture_files.h"
 #include "capture/virtual_run.h"
-#include "effects/objects.h"
 #include "runtime/draw/draw.h"
 #include "runtime/os/os.h"
 #include "runtime/screen/screen.h"
 #include "runtime/sprite/sprite.h"
+#include "show/objects.h"
 
 namespace capture {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "effects/objects.h"
 #include "runtime/draw/draw.h"
 #include "runtime/sprite/sprite.h"
 
@@ -21,15 +20,16 @@ constexpr uint32_t kEarlyColour = rgba(1, 11, 21, 255);  // the veil's colour
 
 }  // namespace
 
-void disc_trail_init(DiscTrail& trail) {
+void disc_trail_init(DiscTrail& trail, int canvas_sprite) {
   trail = DiscTrail{};
+  trail.canvas = canvas_sprite;
   trail.step_x = kStepX;
   trail.step_y = kStepY;
   trail.offset_y = kOffsetY;
 }
 
 int disc_trail(DiscTrail& trail, bool main_phase) {
-  const int canvas = objects::kDiscCanvasSprite;
+  const int canvas = trail.canvas;
   // Without the canvas the path still moves on, so the debug values stay live; nothing is
   // drawn into whatever output might be current.
   const bool drawing = draw_start(sprite_output(canvas)) != 0;

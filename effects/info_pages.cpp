@@ -7,7 +7,6 @@
 #include "assets/texts.h"
 #include "effects/bitmap_font_text.h"
 #include "effects/look.h"
-#include "effects/objects.h"
 
 namespace {
 
@@ -145,7 +144,7 @@ int moved(int base, const Motion& motion, const PageWaves& waves) {
   return int(std::nearbyint(sum));  // default rounding mode: nearest, ties to even
 }
 
-int draw_page(std::span<const PageLine> lines, std::span<const std::u16string_view> texts,
+int draw_page(int font_sprite, std::span<const PageLine> lines, std::span<const std::u16string_view> texts,
               const PageWaves& waves) {
   const int top = 368, pitch = 16;     // the line grid
   const int advance = 8, height = 16;  // the font's cell
@@ -155,33 +154,33 @@ int draw_page(std::span<const PageLine> lines, std::span<const std::u16string_vi
     const int centre = (look::kScreenWidth - advance * int(text.size())) / 2;  // truncates toward zero
     const int x = moved(centre, line.x, waves);
     const int y = moved(top + pitch * line.slot, line.y, waves);
-    bitmap_font_text(objects::kFontSprite, x, y, advance, height, text, line.colour, 255);
+    bitmap_font_text(font_sprite, x, y, advance, height, text, line.colour, 255);
   }
   return 0;
 }
 
 }  // namespace
 
-int info_page_1(const PageWaves& waves) {
-  return draw_page(kPage1, texts::kPage1Lines, waves);
+int info_page_1(int font_sprite, const PageWaves& waves) {
+  return draw_page(font_sprite, kPage1, texts::kPage1Lines, waves);
 }
-int info_page_2(const PageWaves& waves) {
-  return draw_page(kPage2, texts::kPage2Lines, waves);
+int info_page_2(int font_sprite, const PageWaves& waves) {
+  return draw_page(font_sprite, kPage2, texts::kPage2Lines, waves);
 }
-int info_page_3(const PageWaves& waves) {
-  return draw_page(kPage3, texts::kPage3Lines, waves);
+int info_page_3(int font_sprite, const PageWaves& waves) {
+  return draw_page(font_sprite, kPage3, texts::kPage3Lines, waves);
 }
-int info_page_4(const PageWaves& waves) {
-  return draw_page(kPage4, texts::kPage4Lines, waves);
+int info_page_4(int font_sprite, const PageWaves& waves) {
+  return draw_page(font_sprite, kPage4, texts::kPage4Lines, waves);
 }
-int info_page_5(const PageWaves& waves) {
-  return draw_page(kPage5, texts::kPage5Lines, waves);
+int info_page_5(int font_sprite, const PageWaves& waves) {
+  return draw_page(font_sprite, kPage5, texts::kPage5Lines, waves);
 }
-int info_page_6(const PageWaves& waves) {
-  return draw_page(kPage6, texts::kPage6Lines, waves);
+int info_page_6(int font_sprite, const PageWaves& waves) {
+  return draw_page(font_sprite, kPage6, texts::kPage6Lines, waves);
 }
-int info_page_7(const PageWaves& waves) {
-  return draw_page(kPage7, texts::kPage7Lines, waves);
+int info_page_7(int font_sprite, const PageWaves& waves) {
+  return draw_page(font_sprite, kPage7, texts::kPage7Lines, waves);
 }
 
 const std::array<InfoPage, 7> kInfoPages = {{

@@ -8,14 +8,13 @@
 
 #include "effects/bitmap_font_text.h"
 #include "effects/look.h"
-#include "effects/objects.h"
 #include "runtime/draw/draw.h"
 #include "runtime/image/image.h"
 #include "runtime/sprite/sprite.h"
 
 namespace {
 
-// The scroller font: the same strip, order and cell size as the screen font, loaded as image 20.
+// The scroller font: the same strip, order and cell size as the screen font, loaded as an image.
 const BitmapFont& font = kScreenFont;
 
 constexpr int kVisibleWidth = look::kScreenWidth;  // screen columns 0..799
@@ -35,9 +34,9 @@ int round_even(double value) {
 // Renders the visible stretch of the text flat into the strip sprite: 102 glyphs copied from
 // the font image through the scratch image, in the strip's own two colours.
 void render_strip(const SineScroller& s) {
-  using namespace objects;
-  sprite_transparent_colour(kScrollerStripSprite, kScratchKey);
-  if (!draw_start(sprite_output(kScrollerStripSprite))) return;
+  const int strip = s.numbers.strip_sprite, glyph = s.numbers.glyph_image;
+  sprite_transparent_colour(strip, kScratchKey);
+  if (!draw_start(sprite_output(strip))) return;
   draw_box(0, 0, kVisibleWidth, font.glyph_height, font.key_colour);
   const int glyphs = kVisibleWidth / font.glyph_width + 2;
   for (int i = 1; i <= glyphs; ++i) {
@@ -50,10 +49,9 @@ void render_strip(const SineScroller& s) {
     const int source_x = (index % font.columns) * font.glyph_width;
     const int source_y = (index / font.columns) * font.glyph_height;
     if (source_x >= 0 && source_y >= 0)
-      image_grab(kScrollerFontImage, kScrollerGlyphImage, source_x, source_y, font.glyph_width,
-                 font.glyph_height);
-    if (image_exists(kScrollerGlyphImage))
-      draw_image(image_handle(kScrollerGlyphImage), s.x_offset + i * font.glyph_width, 0);
+      image_grab(s.numbers.font_image, glyph, source_x, source_y, font.glyph_width, font.glyph_height);
+    if (image_exists(glyph))
+      draw_image(image_handle(glyph), s.x_offset + i * font.glyph_width, 0);
   }
   draw_stop();
 }
@@ -75,14 +73,14 @@ void advance(int32_t& index, int32_t& x, int threshold, const SineScroller& s) {
 
 }  // namespace
 
-void sine_scroller_init(SineScroller& scroller, std::u16string text) {
+void sine_scroller_init(SineScroller& scroller, std::u16string text, const SineScrollerObjects& numbers) {
   scroller = SineScroller{};
+  scroller.numbers = numbers;
   scroller.text = std::move(text);
   scroller.length = int32_t(scroller.text.size());
 }
 
 void sine_scroller_advance(SineScroller& s) {
-  using namespace objects;
   render_strip(s);
   advance(s.char_index, s.x_offset, -2 * font.glyph_width, s);
   advance(s.counter_index, s.counter_x, -font.glyph_width, s);
@@ -90,11 +88,11 @@ void sine_scroller_advance(SineScroller& s) {
 
   // Re-keying once makes the box and the glyph backgrounds transparent: one texture upload.
   // The scroller's own per-column key calls would find the key unchanged and do nothing.
-  sprite_transparent_colour(kScrollerStripSprite, font.key_colour);
+  sprite_transparent_colour(s.numbers.strip_sprite, font.key_colour);
 }
 
 void sine_scroller_paint(const SineScroller& s) {
-  using namespace objects;
+  const int strip = s.numbers.strip_sprite;
   const bool beat = s.beat_phase == 0;
   const bool highlight = s.channel0_note > 0;
   const int fade_in_end = kFadeInStart + kFadeWidth;                       // 192
@@ -132,29 +130,27 @@ void sine_scroller_paint(const SineScroller& s) {
   // and lets neighbouring columns at the same height, colour and intensity join into one quad.
   const auto each_column = [&](auto&& display) {
     for (int c = 0; c < kVisibleWidth; ++c) {
-      sprite_clip(kScrollerStripSprite, c, 0, 1, font.glyph_height);
+      sprite_clip(strip, c, 0, 1, font.glyph_height);
       display(c, columns[size_t(c)]);
     }
   };
   if (beat) {
-    each_column([](int c, const Column& col) {
-      sprite_display(kScrollerStripSprite, c, round_even(col.top - kBeatSpread), kFaintIntensity,
-                     kBeatColour);
+    each_column([strip](int c, const Column& col) {
+      sprite_display(strip, c, round_even(col.top - kBeatSpread), kFaintIntensity, kBeatColour);
     });
-    each_column([](int c, const Column& col) {
-      sprite_display(kScrollerStripSprite, c, round_even(col.top + kBeatSpread), kFaintIntensity,
-                     kBeatColour);
+    each_column([strip](int c, const Column& col) {
+      sprite_display(strip, c, round_even(col.top + kBeatSpread), kFaintIntensity, kBeatColour);
     });
   }
-  each_column([](int c, const Column& col) {
-    if (col.intensity >= 0) sprite_display(kScrollerStripSprite, c, col.y, col.intensity, kTextColour);
+  each_column([strip](int c, const Column& col) {
+    if (col.intensity >= 0) sprite_display(strip, c, col.y, col.intensity, kTextColour);
   });
   if (highlight) {
-    each_column([](int c, const Column& col) {
-      if (col.intensity >= 0) sprite_display(kScrollerStripSprite, c, col.y, col.intensity, kHighlightColour);
+    each_column([strip](int c, const Column& col) {
+      if (col.intensity >= 0) sprite_display(strip, c, col.y, col.intensity, kHighlightColour);
     });
-    each_column([](int c, const Column& col) {
-      sprite_display(kScrollerStripSprite, c, col.y, kFaintIntensity, kHighlightColour);
+    each_column([strip](int c, const Column& col) {
+      sprite_display(strip, c, col.y, kFaintIntensity, kHighlightColour);
     });
   }
 }

@@ -1,19 +1,26 @@
 // effects/sine_scroller.h — the one-line scroll text that runs right to left at the bottom of
 // the screen, every pixel column lifted by its own sine offset.
 //
-// A frame renders the visible stretch of the text (102 glyphs) flat into the off-screen strip
-// sprite 21, copying each glyph out of the font image 20 through the scratch image 22 in the
+// A frame renders the visible stretch of the text (102 glyphs) flat into an off-screen strip
+// sprite of 1600 x 32, copying each glyph out of the font image through a scratch image in the
 // strip's own two colours, then puts the strip on the screen as 800 one-pixel columns: faded
 // in over columns 65..191 and out over 609..735, with two faint copies 4 pixels above and
 // below on beat rows (beat phase 0) and white highlight copies while channel 0 plays a note.
 //
 //   SineScroller scroller;
-//   sine_scroller_init(scroller, texts::scroll_text());
+//   sine_scroller_init(scroller, texts::scroll_text(), {strip_sprite, font_image, glyph_image});
 //   each frame: scroller.beat_phase = row % 8; scroller.channel0_note = note; sine_scroller(scroller);
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+// The sprite and images the scroller works with, by their numbers.
+struct SineScrollerObjects {
+  int32_t strip_sprite = 0;  // 1600 x 32, made by the caller
+  int32_t font_image = 0;    // the font strip, loaded by the caller
+  int32_t glyph_image = 0;   // scratch: one glyph at a time
+};
 
 struct SineScroller {
   std::u16string text;          // the text that runs
@@ -31,12 +38,13 @@ struct SineScroller {
   float base_y = 583.0f;      // top of the unshifted text on the screen
   int32_t beat_phase = 0;     // music row mod 8, set by the frame loop
   int32_t channel0_note = 0;  // instrument * 256 + note of channel 0 now audible, 0 when empty
+  SineScrollerObjects numbers;
 };
 
-// Sets the initial values and the text (its length becomes the wrap point).
-void sine_scroller_init(SineScroller& scroller, std::u16string text);
-// One frame in two halves: the advance renders the visible stretch into the strip sprite 21
-// (from the font image 20) and moves the scroll and the wave on; the paint puts the strip on
+// Sets the initial values, the text (its length becomes the wrap point) and the numbers.
+void sine_scroller_init(SineScroller& scroller, std::u16string text, const SineScrollerObjects& numbers);
+// One frame in two halves: the advance renders the visible stretch into the strip sprite
+// (from the font image) and moves the scroll and the wave on; the paint puts the strip on
 // the screen with the wave's new phase and changes nothing of the scroller.
 void sine_scroller_advance(SineScroller& scroller);
 void sine_scroller_paint(const SineScroller& scroller);

@@ -5,11 +5,11 @@
 #include "assets/texts.h"
 #include "effects/disc_trail.h"
 #include "effects/logo_build.h"
-#include "effects/objects.h"
 #include "effects/sine_scroller.h"
 #include "runtime/draw/draw.h"
 #include "runtime/image/image.h"
 #include "runtime/sprite/sprite.h"
+#include "show/objects.h"
 #include "show/scene.h"
 #include "show/show.h"
 
@@ -88,12 +88,13 @@ void prepare_assets(ShowState& show) {
   prepare_sprites();
   image_load_memory(kScrollerFontImage, asset_font_strip, asset_font_strip_size);
   sprite_create(kScrollerStripSprite, 1600, 32);
-  sine_scroller_init(show.scroller, texts::scroll_text());
-  disc_trail_init(show.trail);
+  sine_scroller_init(show.scroller, texts::scroll_text(),
+                     {kScrollerStripSprite, kScrollerFontImage, kScrollerGlyphImage});
+  disc_trail_init(show.trail, kDiscCanvasSprite);
 }
 
 void prepare_logo(ShowState& show) {
-  logo_build(show.logo);
+  logo_build(show.logo, kFontSprite, kLogoSprite);
   show.logo_before = show.logo_zoom = {show.logo.width, show.logo.height};
 }
 

@@ -8,7 +8,7 @@
 
 #include "effects/bitmap_font_text.h"
 #include "effects/look.h"
-#include "effects/objects.h"
+#include "show/objects.h"
 #include "show/show.h"
 
 namespace show {

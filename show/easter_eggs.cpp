@@ -4,10 +4,10 @@
 
 #include "assets/texts.h"
 #include "show/frame_pacing.h"
-#include "effects/objects.h"
 #include "runtime/sprite/sprite.h"
 #include "show/drawing.h"
 #include "show/format.h"
+#include "show/objects.h"
 #include "show/scene.h"
 
 namespace show {

@@ -13,12 +13,12 @@
 #include "assets/texts.h"
 #include "effects/disc_trail.h"
 #include "effects/info_pages.h"
-#include "effects/objects.h"
 #include "effects/sine_scroller.h"
 #include "runtime/random/random.h"
 #include "runtime/sprite/sprite.h"
 #include "show/drawing.h"
 #include "show/format.h"
+#include "show/objects.h"
 
 namespace show {
 namespace {
@@ -103,7 +103,8 @@ void advance_page_flipper(ShowState& show) {
 void paint_page_flipper(const ShowState& show) {
   if (show.page_shown < 0) return;
   if (show.page_shown >= 1 && show.page_shown <= int(kInfoPages.size()))
-    kInfoPages[size_t(show.page_shown - 1)].draw({show.waves.bounce, show.waves.sway, show.waves.shiver});
+    kInfoPages[size_t(show.page_shown - 1)].draw(kFontSprite,
+                                                 {show.waves.bounce, show.waves.sway, show.waves.shiver});
   text(778, 356, show.countdown_text, kCountdown, 255);
 }
 

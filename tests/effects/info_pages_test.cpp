@@ -13,7 +13,7 @@
 namespace {
 
 struct Page {
-  int (*draw)(const PageWaves&);
+  int (*draw)(int font_sprite, const PageWaves&);
   std::span<const std::u16string_view> lines;
 };
 const Page kPages[] = {
@@ -34,7 +34,7 @@ class Pages : public EffectsScreenTest {
   std::vector<Line> draw(int number, const PageWaves& waves) {
     const Page& page = kPages[number - 1];
     record();
-    EXPECT_EQ(page.draw(waves), 0);
+    EXPECT_EQ(page.draw(test_objects::kFontSprite, waves), 0);
     sprite_set_display_recorder(nullptr);
     std::vector<Line> lines;
     size_t next = 0;
@@ -46,7 +46,7 @@ class Pages : public EffectsScreenTest {
       const SpriteDisplayCall& first = calls()[next];
       for (size_t i = 0; i < text.size(); ++i) {
         const SpriteDisplayCall& glyph = calls()[next + i];
-        EXPECT_EQ(glyph.number, objects::kFontSprite);
+        EXPECT_EQ(glyph.number, test_objects::kFontSprite);
         EXPECT_EQ(glyph.x, first.x + 8 * int(i));
         EXPECT_EQ(glyph.y, first.y);
         EXPECT_EQ(glyph.colour, first.colour);

@@ -15,14 +15,14 @@ using LogoSprite = EffectsScreenTest;
 
 TEST_F(LogoSprite, GrabsTheTopRowsWithBlackTransparent) {
   Logo logo;
-  EXPECT_EQ(logo_build(logo), 0);
+  EXPECT_EQ(logo_build(logo, test_objects::kFontSprite, test_objects::kLogoSprite), 0);
   EXPECT_EQ(logo.width, 800);
   EXPECT_EQ(logo.height, 304);
-  ASSERT_EQ(sprite_width(objects::kLogoSprite), 800);
-  ASSERT_EQ(sprite_height(objects::kLogoSprite), 304);
+  ASSERT_EQ(sprite_width(test_objects::kLogoSprite), 800);
+  ASSERT_EQ(sprite_height(test_objects::kLogoSprite), 304);
   // Colours found per row band: white rows 0-1, 6-12, 17-18; tan rows 2-5 and 13-16.
   std::set<uint32_t> bands[19];
-  const std::vector<uint32_t> texels = sprite_texels(objects::kLogoSprite);  // bottom row first
+  const std::vector<uint32_t> texels = sprite_texels(test_objects::kLogoSprite);  // bottom row first
   ASSERT_EQ(texels.size(), 800u * 304u);
   for (int y = 0; y < 304; ++y)
     for (int x = 0; x < 800; ++x) {
@@ -48,11 +48,11 @@ class DiscTrailCanvas : public ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     if (IsSkipped()) return;
-    ASSERT_NE(sprite_create(objects::kDiscCanvasSprite, 800, 640), 0);
-    sprite_transparent_colour(objects::kDiscCanvasSprite, 0);
-    disc_trail_init(trail);
+    ASSERT_NE(sprite_create(test_objects::kDiscCanvasSprite, 800, 640), 0);
+    sprite_transparent_colour(test_objects::kDiscCanvasSprite, 0);
+    disc_trail_init(trail, test_objects::kDiscCanvasSprite);
   }
-  static uint32_t canvas(int x, int y) { return sprite_pixel(objects::kDiscCanvasSprite, x, y); }
+  static uint32_t canvas(int x, int y) { return sprite_pixel(test_objects::kDiscCanvasSprite, x, y); }
   DiscTrail trail;
 };
 
@@ -65,7 +65,7 @@ TEST_F(DiscTrailCanvas, FirstFrameDiscsInEitherColour) {
   } cases[] = {{false, 0x150B01}, {true, 0x050506}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.main_phase ? "main phase" : "before the main phase");
-    disc_trail_init(trail);
+    disc_trail_init(trail, test_objects::kDiscCanvasSprite);
     EXPECT_EQ(disc_trail(trail, k.main_phase), 0);
     const uint32_t ink = kOpaque | k.colour;
     // Smallest disc: its left and top edges stand clear of the next discs.
@@ -84,7 +84,7 @@ TEST_F(DiscTrailCanvas, FirstFrameDiscsInEitherColour) {
     EXPECT_EQ(trail.bsinx, 388);
     EXPECT_EQ(trail.bsiny, 73);
   }
-  EXPECT_TRUE(texture_matches_copy(objects::kDiscCanvasSprite));
+  EXPECT_TRUE(texture_matches_copy(test_objects::kDiscCanvasSprite));
 }
 
 // Each frame the trail moves on by one disc position and the canvas is cleared first.

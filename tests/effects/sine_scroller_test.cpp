@@ -1,5 +1,5 @@
 // Sine scroller: the columns it puts on the screen (recorded), the strip it renders (read back
-// from sprite 21) and the scroll and counter steps.
+// from its strip sprite) and the scroll and counter steps.
 #include "effects/sine_scroller.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 namespace {
 
-using objects::kScrollerStripSprite;
+using test_objects::kScrollerStripSprite;
 
 constexpr int32_t kText = 0xDDDDDD, kHighlight = 0xFFFFFF, kBeat = 0xCBB08E;
 
@@ -39,7 +39,7 @@ TEST_F(Scroller, ColumnsCarryTheirCopies) {
   } cases[] = {{1, 0}, {0, 0}, {5, 0x0131}, {0, 0x0131}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "beat phase " << k.beat_phase << ", note " << k.note);
-    sine_scroller_init(scroller, u"   hello, world");
+    sine_scroller_init(scroller, u"   hello, world", test_objects::kScroller);
     scroller.beat_phase = k.beat_phase;
     scroller.channel0_note = k.note;
     record();
@@ -84,7 +84,7 @@ TEST_F(Scroller, ColumnsCarryTheirCopies) {
 // The wave: 6 x sin(phase + c / 2 degrees) around y 591, with the phase 4 degrees further on
 // every frame; the main copies stay within 585..597 however far the phase has grown.
 TEST_F(Scroller, WaveStaysWithinSixPixels) {
-  sine_scroller_init(scroller, u"x");
+  sine_scroller_init(scroller, u"x", test_objects::kScroller);
   scroller.beat_phase = 1;
   record();
   sine_scroller(scroller);  // phase 4 when the columns are drawn
@@ -108,7 +108,7 @@ TEST_F(Scroller, WaveStaysWithinSixPixels) {
 // The strip holds the text from position char_index + 1 at x_offset + 8, in the font's ink;
 // the glyph backgrounds, the box and positions past the end of the text are transparent.
 TEST_F(Scroller, StripShowsTheTextAndBlanksPastItsEnd) {
-  sine_scroller_init(scroller, u"Z}A#");
+  sine_scroller_init(scroller, u"Z}A#", test_objects::kScroller);
   struct Case {
     int char_index, x_offset;
     std::u16string shown;  // the glyphs from strip x x_offset + 8 on
@@ -137,7 +137,7 @@ TEST_F(Scroller, StripShowsTheTextAndBlanksPastItsEnd) {
 
 // One step of the strip (threshold -16) and of the counter (threshold -8), and the wraps.
 TEST_F(Scroller, ScrollAndCounterStep) {
-  sine_scroller_init(scroller, u"abcde");
+  sine_scroller_init(scroller, u"abcde", test_objects::kScroller);
   struct Position {
     int index, x;
     bool operator==(const Position&) const = default;
@@ -167,7 +167,7 @@ TEST_F(Scroller, ScrollAndCounterStep) {
 // frames to -10, then two more steps of 4 frames), and the strip at frame 813 (1600 + 18 / 2
 // frames to its first step from char index 1, then one more).
 TEST_F(Scroller, CounterAndTextWrapAtDifferentFrames) {
-  sine_scroller_init(scroller, u"abc");
+  sine_scroller_init(scroller, u"abc", test_objects::kScroller);
   int counter_wrap = 0, text_wrap = 0;
   for (int frame = 1; frame <= 820 && !text_wrap; ++frame) {
     sine_scroller(scroller);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "effects/objects.h"
 #include "show/format.h"
+#include "show/objects.h"
 #include "show/scene.h"
 #include "show_fixture.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <tuple>
 
-#include "effects/objects.h"
 #include "golden.h"
 #include "runtime/random/random.h"
+#include "show/objects.h"
 #include "show_fixture.h"
 
 namespace {

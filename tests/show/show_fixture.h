@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "assets/texts.h"
-#include "effects/objects.h"
 #include "helpers/fakes.h"
 #include "helpers/screen_readback.h"
 #include "runtime/platform/platform.h"
 #include "runtime/random/random.h"
 #include "runtime/screen/screen.h"
 #include "runtime/sprite/sprite.h"
+#include "show/objects.h"
 #include "show/show.h"
 
 // What the scripted frame input holds and what the frames asked of the window.

@@ -26,7 +26,6 @@
 #include "effects/bitmap_font_text.h"
 #include "effects/disc_trail.h"
 #include "effects/info_pages.h"
-#include "effects/objects.h"
 #include "effects/sine_scroller.h"
 #include "runtime/draw/draw.h"
 #include "runtime/image/image.h"
@@ -34,10 +33,11 @@
 #include "runtime/screen/screen.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/window/window.h"
+#include "show/objects.h"
 
 namespace {
 
-// The load's own sprites, numbered clear of the show's (effects/objects.h).
+// The load's own sprites, numbered clear of the show's (show/objects.h).
 constexpr int kFontSprite = 41, kStripSprite = 42, kCanvasSprite = 43;
 
 double now_ms(clockid_t clock) {
@@ -72,10 +72,11 @@ bool make_show_sprites() {
   if (!sprite_create(kScrollerStripSprite, 1600, 32) || !sprite_create(kDiscCanvasSprite, 800, 640))
     return false;
   sprite_transparent_colour(kDiscCanvasSprite, 0);
-  sine_scroller_init(scroller, texts::scroll_text());
+  sine_scroller_init(scroller, texts::scroll_text(),
+                     {kScrollerStripSprite, kScrollerFontImage, kScrollerGlyphImage});
   scroller.char_index = 40;  // the strip full of text from the first frame
   scroller.x_offset = -10;
-  disc_trail_init(trail);
+  disc_trail_init(trail, kDiscCanvasSprite);
   return true;
 }
 
@@ -96,7 +97,7 @@ void discs_frame(int n) {
 
 void page_frame(int n) {
   const float wave = float(6.25 * std::sin(n * 0.07));
-  info_page_7({std::abs(wave), wave, wave / 2});
+  info_page_7(objects::kFontSprite, {std::abs(wave), wave, wave / 2});
   screen_flush();
   glFinish();
 }

@@ -1,8 +1,8 @@
-// effects/objects.h — the numbers of the show's sprites and images.
+// show/objects.h — the numbers of the show's sprites and images.
 //
 // Every picture the show puts on the screen lives under one fixed number in the runtime's
-// sprite or image table; the start-up prepares them (show/assets.cpp) and the shutdown frees
-// them all with -1.
+// sprite or image table; the start-up prepares them (show/assets.cpp), hands the effect
+// routines the numbers they draw with, and the shutdown frees them all with -1.
 #pragma once
 
 namespace objects {
