@@ -18,6 +18,22 @@ using namespace objects;
 constexpr int32_t kBannerOrange = 0x065CB3;  // RGB (179, 92, 6)
 constexpr int kMessageY = 622;
 
+// The typed key words: each shows its message at the bottom (at x, pulsing in its colour), the
+// picture's word the banner picture under it as well.
+struct KeyWord {
+  std::u16string_view word;
+  int x;
+  std::u16string_view message;
+  int32_t colour;
+  bool banner;
+};
+constexpr KeyWord kKeyWords[] = {
+    {texts::kKeyWordPicture, 172, texts::kPictureMessage, 0x1D97F7, true},
+    {texts::kKeyWordContact, 284, texts::kContactMessage, 0xFF4A6D, false},
+    {texts::kKeyWordClaim, 240, texts::kClaimMessage, 0x4A4AFF, false},
+    {texts::kKeyWordCredit, 164, texts::kCreditMessage, kLightBlue, false},
+};
+
 }  // namespace
 
 // +0.125 on a moving frame and -0.1 on every frame: continuous movement gains 0.025 a frame, so
@@ -56,18 +72,18 @@ void advance_pulse(ShowState& show) {
 }
 
 void paint_key_word_messages(const ShowState& show) {
-  const std::u16string& word = show.typed_word;
-  if (word == texts::kKeyWordPicture) {
+  const KeyWord* shown = nullptr;
+  for (const KeyWord& k : kKeyWords)
+    if (show.typed_word == k.word) shown = &k;
+  if (!shown) return;
+  if (shown->banner) {
     // The banner sweeps far to both sides on swing and trembles on sinx * shiver.
     const float x = float((kScreenWidth - sprite_width(kBannerSprite)) / 2) + 2.0f * show.waves.swing;
     const float y =
         float((kScreenHeight - sprite_height(kBannerSprite)) / 2) + show.waves.sinx * show.waves.shiver;
     sprite_display(kBannerSprite, round_int(x), round_int(y), 255);
-    text(172, kMessageY, texts::kPictureMessage, 0x1D97F7, show.pulse);
   }
-  if (word == texts::kKeyWordContact) text(284, kMessageY, texts::kContactMessage, 0xFF4A6D, show.pulse);
-  if (word == texts::kKeyWordClaim) text(240, kMessageY, texts::kClaimMessage, 0x4A4AFF, show.pulse);
-  if (word == texts::kKeyWordCredit) text(164, kMessageY, texts::kCreditMessage, kLightBlue, show.pulse);
+  text(shown->x, kMessageY, shown->message, shown->colour, show.pulse);
 }
 
 // The panel: nine veil layers (eight stacked 8 pixels apart at the left, one over the rest), the
