@@ -5,6 +5,7 @@
 #include "effects/frame_pacing.h"
 #include "module/playback.h"
 #include "runtime/input/input.h"
+#include "runtime/platform/scan_codes.h"
 #include "runtime/screen/screen.h"
 #include "runtime/window/window.h"
 #include "show/drawing.h"
@@ -14,7 +15,7 @@
 namespace show {
 namespace {
 
-constexpr int kKeyEscape = 0x01, kKeySpace = 0x39, kKeyF1 = 0x3B;
+constexpr int kKeyEscape = scan::kEscape, kKeySpace = scan::kSpace, kKeyF1 = scan::kF1;
 constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 
 // One wave value: the angle steps, wraps to 0 past its limit, then value = amplitude * sin.

@@ -4,7 +4,7 @@
 // layer speaks the window system's own vocabulary to the code above it: windows are non-zero
 // handles, input arrives as window messages with the classic message numbers (0x0200 mouse
 // moved, 0x0201/0x0202 left button down/up, 0x0010 close request ...), keys are PC set-1 scan
-// codes (extended keys as code | 0x80), and audio is one looping buffer with a growing byte
+// codes (scan_codes.h names them), and audio is one looping buffer with a growing byte
 // position. Where a desktop service has no meaning here, the layer does the least that its
 // caller needs and says so beside the declaration.
 #pragma once
