@@ -18,6 +18,7 @@
 #include "runtime/platform/message_queue.h"
 #include "runtime/platform/platform.h"
 #include "runtime/platform/scan_codes.h"
+#include "runtime/platform/unicode.h"
 
 namespace platform {
 namespace {
@@ -60,23 +61,6 @@ int64_t pack_point(int x, int y) {
 
 void post(const Message& message) {
   post_message(state().messages, message);
-}
-
-std::u16string utf16_from_utf8(const char* text) {
-  std::u16string out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
-    uint32_t c = *p++;
-    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (more) c &= 0x3F >> more;
-    for (; more > 0 && (*p & 0xC0) == 0x80; --more) c = (c << 6) | (*p++ & 0x3F);
-    if (c >= 0x10000) {
-      out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-      out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += char16_t(c);
-    }
-  }
-  return out;
 }
 
 // KeyboardEvent.code (the physical key, whatever the layout) to the PC set-1 scan code.
@@ -517,9 +501,7 @@ void message_send(WindowId, uint32_t, uint64_t, int64_t) {}
 // The box is a message over the page (with the platform's last error beside the show's text),
 // and a line on the console.
 int message_box(const char16_t* title, const char16_t* text, unsigned) {
-  std::string t, m;
-  for (const char16_t* p = title; p && *p; ++p) t += char(*p < 0x80 ? *p : '?');
-  for (const char16_t* p = text; p && *p; ++p) m += char(*p < 0x80 ? *p : '?');
+  const std::string t = utf8_from_utf16(title), m = utf8_from_utf16(text);
   std::fprintf(stderr, "%s: %s\n", t.c_str(), m.c_str());
   EM_ASM(
       {
