@@ -49,6 +49,7 @@ void keyboard(ShowState& show, const FrameInput& input, FrameRequests& requests)
     show.enlarged = 1 - show.enlarged;
     requests.move_window = true;
     requests.window = show.enlarged ? show.geometry.enlarged : show.geometry.windowed;
+    requests.window_fit = show.enlarged ? platform::WindowFit::kEnlarged : platform::WindowFit::kGiven;
   }
   if (key_released(-1)) typed_key(show, key_typed_char());
   if (show.closing == 0 && key_hit_once(kKeyEscape)) {
@@ -131,7 +132,7 @@ bool frame(ShowState& show) {
     window_send_message(window_handle(0), requests.window_message, platform::kHitTestCaption, 0);
   if (requests.move_window)
     window_set_pos(window_handle(0), requests.window.x, requests.window.y, requests.window.width,
-                   requests.window.height);
+                   requests.window.height, requests.window_fit);
   paint(show);
   screen_flip();
   music_sync_frame_shown();  // how late this frame's rows reach the eye after the ear

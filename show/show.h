@@ -32,11 +32,13 @@ struct FrameInput {
 };
 
 // What a frame asks of the window: a button handed to the window manager (the borderless
-// window is dragged with the left button) and a new rectangle (Space).
+// window is dragged with the left button) and a new rectangle (Space), which says whether it is
+// the enlarged view (the web page then fills the browser window instead).
 struct FrameRequests {
   uint32_t window_message = 0;  // platform::kMsgNcLeftButtonDown or ...Up, or 0
   bool move_window = false;
   Rect window;
+  platform::WindowFit window_fit = platform::WindowFit::kGiven;
 };
 
 // Opens the window and screen and prepares everything before the first frame. False when the

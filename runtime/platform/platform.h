@@ -43,7 +43,12 @@ void window_destroy(WindowId window);
 bool window_exists(WindowId window);
 void window_show(WindowId window, bool show);  // showing also raises and focuses the window
 bool window_visible(WindowId window);
-void window_set_bounds(WindowId window, int x, int y, int width, int height);  // outer = client here
+// What a new rectangle is for. A desktop window takes the rectangle as given either way (outer
+// = client here). The page's canvas takes the size given (not the place: the page places it),
+// but enlarged it takes instead the largest box of the proportions it was made with that fits
+// the browser window, at least its size when made, and follows the browser window's resizes.
+enum class WindowFit { kGiven, kEnlarged };
+void window_set_bounds(WindowId window, int x, int y, int width, int height, WindowFit fit = WindowFit::kGiven);
 void window_move(WindowId window, int x, int y);
 void window_get_position(WindowId window, int* x, int* y);
 void window_get_client_size(WindowId window, int* width, int* height);  // drawable pixels

@@ -504,7 +504,7 @@ bool window_visible(WindowId window) {
   return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN);
 }
 
-void window_set_bounds(WindowId window, int x, int y, int width, int height) {
+void window_set_bounds(WindowId window, int x, int y, int width, int height, WindowFit) {
   SDL_Window* w = state().video ? SDL_GetWindowFromID(window) : nullptr;
   if (!w) return;
   SDL_SetWindowSize(w, std::max(width, 1), std::max(height, 1));

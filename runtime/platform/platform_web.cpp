@@ -24,15 +24,15 @@ namespace platform {
 namespace {
 
 constexpr WindowId kCanvas = 1;
-constexpr int kWindowedWidth = 800, kWindowedHeight = 640;
 
 struct State {
   std::string error;
   bool video = false;
   bool window = false;
   bool visible = false;
-  bool enlarged = false;  // the largest 5:4 size that fits the browser window
-  int width = kWindowedWidth, height = kWindowedHeight;
+  bool enlarged = false;  // the largest box of the windowed proportions that fits the browser window
+  int width = 0, height = 0;                    // the canvas's pixels now
+  int windowed_width = 0, windowed_height = 0;  // as the show made the canvas: the picture's size
   bool focus = true;
   std::deque<Message> messages;
   uint8_t key_down[256] = {};
@@ -301,18 +301,21 @@ EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void*) {
   return type == EMSCRIPTEN_EVENT_TOUCHMOVE;  // no scrolling or zooming under a moving finger
 }
 
-// The enlarged canvas: the largest 5:4 rectangle inside the browser window's inner size, drawn
-// at that size (the picture's pixels stretched by the GL's nearest sampling, crisp). Where that
-// is smaller than 800 x 640 the canvas keeps its 800 x 640 pixels and the page shrinks it.
+// The enlarged canvas: the largest rectangle of the windowed canvas's proportions (5:4 for the
+// show) inside the browser window's inner size, drawn at that size (the picture's pixels
+// stretched by the GL's nearest sampling, crisp). Where that is smaller than the windowed canvas
+// the canvas keeps the windowed size and the page shrinks it.
 void enlarged_size(int* width, int* height) {
+  const auto& s = state();
   const int inner_width = EM_ASM_INT({ return window.innerWidth; });
   const int inner_height = EM_ASM_INT({ return window.innerHeight; });
-  const int h = std::max(kWindowedHeight, std::min(inner_height, inner_width * 4 / 5));
-  *width = h * 5 / 4;
+  const int h = std::max(s.windowed_height,
+                         std::min(inner_height, inner_width * s.windowed_height / s.windowed_width));
+  *width = h * s.windowed_width / s.windowed_height;
   *height = h;
 }
 
-// The page's style sizes the canvas to fit the viewport (windowed: 800 x 640 where it fits;
+// The page's style sizes the canvas to fit the viewport (windowed: its own size where it fits;
 // enlarged: the largest 5:4 box). How the browser scales the canvas's pixels to that box:
 // where each of the picture's pixels gets at least one screen pixel (a phone's dense screen,
 // where 390 CSS pixels are 1,170 device pixels), the nearest pixel, crisp; where the box has
@@ -436,8 +439,8 @@ WindowId window_create(const char16_t*, int, int, int width, int height, WindowS
   }
   s.window = true;
   s.enlarged = false;
-  s.width = width;
-  s.height = height;
+  s.width = s.windowed_width = std::max(width, 1);
+  s.height = s.windowed_height = std::max(height, 1);
   s.visible = !style.hidden;
   apply_canvas_size();
   return kCanvas;
@@ -458,12 +461,10 @@ bool window_visible(WindowId window) {
   return window_exists(window) && state().visible;
 }
 
-// The show asks for 800 x 640 or for its enlarged size: any other size means the largest 5:4
-// canvas that fits the browser window, which follows the window while it is resized.
-void window_set_bounds(WindowId window, int, int, int width, int height) {
+void window_set_bounds(WindowId window, int, int, int width, int height, WindowFit fit) {
   auto& s = state();
   if (!window_exists(window)) return;
-  s.enlarged = !(width == kWindowedWidth && height == kWindowedHeight);
+  s.enlarged = fit == WindowFit::kEnlarged;
   if (s.enlarged) {
     enlarged_size(&s.width, &s.height);
   } else {
