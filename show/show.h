@@ -15,11 +15,11 @@
 namespace show {
 
 inline constexpr char16_t kWindowTitle[] = u"quorvane introduction demo 2024";
-inline constexpr uint32_t kVeilColour = 0x150B01;     // R 1, G 11, B 21
 inline constexpr uint32_t kWindowFlags = 0x90000001;  // popup, created hidden, centred
 using look::kFramesPerSecond;
 using look::kScreenHeight;
 using look::kScreenWidth;
+using look::kVeilColour;
 
 // What a frame takes from outside: the time, at most one window event, the music now audible.
 // The live loop fills it from the window, the clock and the playing module; a capture from its
