@@ -3,8 +3,12 @@
 // tools/picturegen). Each is the file's bytes as they stand, with its size in bytes.
 #pragma once
 
+#include <cstdint>
+
 // Font strip: 8-bit BMP, 752 x 16, 94 glyph cells of 8 x 16 in the glyph order; palette
-// entry 0 = RGB (0x33, 0x33, 0x55) background, entry 1 = RGB (0xCC, 0xCC, 0xAA) ink.
+// entry 0 = the background below, entry 1 = RGB (0xCC, 0xCC, 0xAA) ink. The background is the
+// strip's key colour: the generator writes it, and the show keys it away (BitmapFont).
+inline constexpr uint32_t kFontStripBackground = 0x553333;  // RGB (0x33, 0x33, 0x55), r + 256 g + 65536 b
 extern const unsigned char asset_font_strip[];
 extern const unsigned int asset_font_strip_size;
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "runtime/platform/scan_codes.h"
+
 namespace capture {
 namespace {
 
@@ -14,14 +16,17 @@ struct NamedKey {
   char16_t text;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {"escape", 0x01, 0}, {"esc", 0x01, 0},      {"backspace", 0x0E, 0}, {"tab", 0x0F, 0},
-    {"return", 0x1C, 0}, {"enter", 0x1C, 0},    {"ctrl", 0x1D, 0},      {"shift", 0x2A, 0},
-    {"alt", 0x38, 0},    {"space", 0x39, u' '}, {"f1", 0x3B, 0},        {"f2", 0x3C, 0},
-    {"f3", 0x3D, 0},     {"f4", 0x3E, 0},       {"f5", 0x3F, 0},        {"f6", 0x40, 0},
-    {"f7", 0x41, 0},     {"f8", 0x42, 0},       {"f9", 0x43, 0},        {"f10", 0x44, 0},
-    {"f11", 0x57, 0},    {"f12", 0x58, 0},      {"home", 0xC7, 0},      {"up", 0xC8, 0},
-    {"pageup", 0xC9, 0}, {"left", 0xCB, 0},     {"right", 0xCD, 0},     {"end", 0xCF, 0},
-    {"down", 0xD0, 0},   {"pagedown", 0xD1, 0}, {"insert", 0xD2, 0},    {"delete", 0xD3, 0},
+    {"escape", scan::kEscape, 0},  {"esc", scan::kEscape, 0},      {"backspace", scan::kBackspace, 0},
+    {"tab", scan::kTab, 0},        {"return", scan::kEnter, 0},    {"enter", scan::kEnter, 0},
+    {"ctrl", scan::kLeftCtrl, 0},  {"shift", scan::kLeftShift, 0}, {"alt", scan::kLeftAlt, 0},
+    {"space", scan::kSpace, u' '}, {"f1", scan::kF1, 0},           {"f2", scan::kF2, 0},
+    {"f3", scan::kF3, 0},          {"f4", scan::kF4, 0},           {"f5", scan::kF5, 0},
+    {"f6", scan::kF6, 0},          {"f7", scan::kF7, 0},           {"f8", scan::kF8, 0},
+    {"f9", scan::kF9, 0},          {"f10", scan::kF10, 0},         {"f11", scan::kF11, 0},
+    {"f12", scan::kF12, 0},        {"home", scan::kHome, 0},       {"up", scan::kUp, 0},
+    {"pageup", scan::kPageUp, 0},  {"left", scan::kLeft, 0},       {"right", scan::kRight, 0},
+    {"end", scan::kEnd, 0},        {"down", scan::kDown, 0},       {"pagedown", scan::kPageDown, 0},
+    {"insert", scan::kInsert, 0},  {"delete", scan::kDelete, 0},
 };
 
 // Keys that type one character (US layout, no Shift), by that character.
@@ -30,12 +35,18 @@ struct CharKey {
   int scan_code;
 };
 constexpr CharKey kCharKeys[] = {
-    {'1', 0x02}, {'2', 0x03}, {'3', 0x04},  {'4', 0x05}, {'5', 0x06},  {'6', 0x07}, {'7', 0x08}, {'8', 0x09},
-    {'9', 0x0A}, {'0', 0x0B}, {'-', 0x0C},  {'=', 0x0D}, {'q', 0x10},  {'w', 0x11}, {'e', 0x12}, {'r', 0x13},
-    {'t', 0x14}, {'y', 0x15}, {'u', 0x16},  {'i', 0x17}, {'o', 0x18},  {'p', 0x19}, {'[', 0x1A}, {']', 0x1B},
-    {'a', 0x1E}, {'s', 0x1F}, {'d', 0x20},  {'f', 0x21}, {'g', 0x22},  {'h', 0x23}, {'j', 0x24}, {'k', 0x25},
-    {'l', 0x26}, {';', 0x27}, {'\'', 0x28}, {'`', 0x29}, {'\\', 0x2B}, {'z', 0x2C}, {'x', 0x2D}, {'c', 0x2E},
-    {'v', 0x2F}, {'b', 0x30}, {'n', 0x31},  {'m', 0x32}, {',', 0x33},  {'.', 0x34}, {'/', 0x35}, {' ', 0x39},
+    {'1', scan::kDigit1},     {'2', scan::kDigit2},    {'3', scan::kDigit3},      {'4', scan::kDigit4},
+    {'5', scan::kDigit5},     {'6', scan::kDigit6},    {'7', scan::kDigit7},      {'8', scan::kDigit8},
+    {'9', scan::kDigit9},     {'0', scan::kDigit0},    {'-', scan::kMinus},       {'=', scan::kEquals},
+    {'q', scan::kQ},          {'w', scan::kW},         {'e', scan::kE},           {'r', scan::kR},
+    {'t', scan::kT},          {'y', scan::kY},         {'u', scan::kU},           {'i', scan::kI},
+    {'o', scan::kO},          {'p', scan::kP},         {'[', scan::kLeftBracket}, {']', scan::kRightBracket},
+    {'a', scan::kA},          {'s', scan::kS},         {'d', scan::kD},           {'f', scan::kF},
+    {'g', scan::kG},          {'h', scan::kH},         {'j', scan::kJ},           {'k', scan::kK},
+    {'l', scan::kL},          {';', scan::kSemicolon}, {'\'', scan::kApostrophe}, {'`', scan::kGrave},
+    {'\\', scan::kBackslash}, {'z', scan::kZ},         {'x', scan::kX},           {'c', scan::kC},
+    {'v', scan::kV},          {'b', scan::kB},         {'n', scan::kN},           {'m', scan::kM},
+    {',', scan::kComma},      {'.', scan::kPeriod},    {'/', scan::kSlash},       {' ', scan::kSpace},
 };
 
 char lower(char c) {

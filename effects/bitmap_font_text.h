@@ -16,13 +16,14 @@
 #include <iterator>
 #include <string_view>
 
+#include "assets/pictures.h"
 #include "assets/texts.h"
 
 // What the show knows about one use of the font strip.
 struct BitmapFont {
   const unsigned char* strip = nullptr;  // the embedded BMP, set by whoever loads it
   size_t strip_bytes = 0;
-  uint32_t key_colour = 0x553333;  // the background, RGB (0x33, 0x33, 0x55), made transparent
+  uint32_t key_colour = kFontStripBackground;  // made transparent
   std::u16string_view glyph_order = texts::kGlyphOrder;
   int glyph_count = int(texts::kGlyphOrder.size());  // 94, the highest index the lookup accepts
   int strip_width = 752;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "effects/look.h"
 #include "runtime/draw/draw.h"
 #include "runtime/sprite/sprite.h"
 
@@ -16,7 +17,7 @@ constexpr float kStepY = __builtin_bit_cast(float, 0x3D0EFA35u);
 constexpr int kDiscs = 17;
 constexpr int kOffsetY = 236;
 constexpr uint32_t kMainColour = rgba(6, 5, 5, 255);
-constexpr uint32_t kEarlyColour = rgba(1, 11, 21, 255);  // the veil's colour
+constexpr uint32_t kEarlyColour = look::kVeilColour | 0xFF000000u;  // opaque
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include "assets/pictures.h"
 #include "assets/texts.h"
+#include "effects/bitmap_font_text.h"
 #include "effects/disc_trail.h"
 #include "effects/logo_build.h"
 #include "effects/sine_scroller.h"
@@ -18,7 +19,6 @@ namespace {
 
 using namespace objects;
 
-constexpr uint32_t kFontKey = 0x553333;     // the font strip's background
 constexpr uint32_t kSkyKey = 0x271D14;      // RGB (20, 29, 39): the pictures' empty sky
 constexpr uint32_t kBandColour = 0x462301;  // RGB (1, 35, 70)
 constexpr uint32_t kUnusedKey = 0xFF00FF;   // a key no pixel of the veil has
@@ -38,7 +38,7 @@ void fill(int sprite, int x, int y, int width, int height, uint32_t colour) {
 
 void prepare_sprites() {
   sprite_load_memory(kFontSprite, asset_font_strip, asset_font_strip_size);
-  sprite_transparent_colour(kFontSprite, kFontKey);
+  sprite_transparent_colour(kFontSprite, kScreenFont.key_colour);
 
   sprite_load_memory(kBackdropSprite, asset_backdrop, asset_backdrop_size);
   sprite_zoom(kBackdropSprite, sprite_width(kBackdropSprite) * 2, sprite_height(kBackdropSprite) * 2);

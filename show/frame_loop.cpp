@@ -5,6 +5,7 @@
 #include "show/frame_pacing.h"
 #include "module/playback.h"
 #include "runtime/input/input.h"
+#include "runtime/platform/scan_codes.h"
 #include "runtime/screen/screen.h"
 #include "runtime/window/window.h"
 #include "show/drawing.h"
@@ -14,7 +15,7 @@
 namespace show {
 namespace {
 
-constexpr int kKeyEscape = 0x01, kKeySpace = 0x39, kKeyF1 = 0x3B;
+constexpr int kKeyEscape = scan::kEscape, kKeySpace = scan::kSpace, kKeyF1 = scan::kF1;
 constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 
 // One wave value: the angle steps, wraps to 0 past its limit, then value = amplitude * sin.
@@ -48,6 +49,7 @@ void keyboard(ShowState& show, const FrameInput& input, FrameRequests& requests)
     show.enlarged = 1 - show.enlarged;
     requests.move_window = true;
     requests.window = show.enlarged ? show.geometry.enlarged : show.geometry.windowed;
+    requests.window_fit = show.enlarged ? platform::WindowFit::kEnlarged : platform::WindowFit::kGiven;
   }
   if (keys.released.any()) typed_key(show, keys.typed);
   if (show.closing == 0 && key_hit_once(show.key_latches, keys, kKeyEscape)) {
@@ -131,7 +133,7 @@ bool frame(ShowState& show) {
     window_send_message(window_handle(0), requests.window_message, platform::kHitTestCaption, 0);
   if (requests.move_window)
     window_set_pos(window_handle(0), requests.window.x, requests.window.y, requests.window.width,
-                   requests.window.height);
+                   requests.window.height, requests.window_fit);
   paint(show);
   screen_flip();
   music_sync_frame_shown();  // how late this frame's rows reach the eye after the ear

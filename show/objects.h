@@ -7,7 +7,7 @@
 
 namespace objects {
 
-inline constexpr int kFontSprite = 1;            // font strip, key 0x553333: every caption
+inline constexpr int kFontSprite = 1;            // font strip, its background keyed: every caption
 inline constexpr int kBadgeSprite = 4;           // badge plate, own alpha, shown at 93 x 18
 inline constexpr int kBannerSprite = 5;          // banner picture, key black, shown at 1141 x 436
 inline constexpr int kBackdropSprite = 6;        // backdrop photograph, shown at 948 x 712
@@ -20,6 +20,6 @@ inline constexpr int kScrollerFontImage = 20;    // font strip as an image, for 
 inline constexpr int kScrollerStripSprite = 21;  // 1600 x 32 off-screen strip of the scroller
 inline constexpr int kScrollerGlyphImage = 22;   // scratch image: one glyph at a time
 inline constexpr int kDiscCanvasSprite = 23;     // 800 x 640 canvas of the disc trail, key black
-inline constexpr int kVeilSprite = 24;           // 800 x 640 opaque veil in 0x150B01
+inline constexpr int kVeilSprite = 24;           // 800 x 640 opaque veil in look::kVeilColour
 
 }  // namespace objects

@@ -16,11 +16,11 @@
 namespace show {
 
 inline constexpr char16_t kWindowTitle[] = u"quorvane introduction demo 2024";
-inline constexpr uint32_t kVeilColour = 0x150B01;     // R 1, G 11, B 21
 inline constexpr uint32_t kWindowFlags = 0x90000001;  // popup, created hidden, centred
 using look::kFramesPerSecond;
 using look::kScreenHeight;
 using look::kScreenWidth;
+using look::kVeilColour;
 
 // Everything a frame takes from outside: one clock reading, at most one window event, the keys
 // of the frame's sample and the music now audible. The live loop fills it from the clock, the
@@ -35,13 +35,15 @@ struct FrameInput {
 };
 
 // What a frame asks of the window: a button handed to the window manager and a new rectangle
-// (Space). The frame is the drag's one owner: the left button pressed anywhere on the
+// (Space), which says whether it is the enlarged view (the web page then fills the browser
+// window instead). The frame is the drag's one owner: the left button pressed anywhere on the
 // borderless window becomes a caption press (the window follows the mouse), its release a
 // caption release; no window callback starts a drag of its own.
 struct FrameRequests {
   uint32_t window_message = 0;  // platform::kMsgNcLeftButtonDown or ...Up, or 0
   bool move_window = false;
   Rect window;
+  platform::WindowFit window_fit = platform::WindowFit::kGiven;
 };
 
 // Opens the window and screen and prepares everything before the first frame. False when the

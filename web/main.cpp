@@ -9,6 +9,7 @@
 #include "capture/virtual_run.h"
 #include "module/playback.h"
 #include "runtime/platform/platform.h"
+#include "runtime/platform/scan_codes.h"
 #include "runtime/screen/screen.h"
 #include "show/show.h"
 
@@ -60,10 +61,9 @@ extern "C" int quorvane_web_start() {
 
 // The page's end control (for touch screens): Escape, pressed and released, as a key would be.
 extern "C" void quorvane_web_end() {
-  constexpr int kEscape = 0x01;
   if (!running) return;
-  platform::inject_key(kEscape, true);
-  platform::inject_key(kEscape, false);
+  platform::inject_key(scan::kEscape, true);
+  platform::inject_key(scan::kEscape, false);
 }
 
 namespace {

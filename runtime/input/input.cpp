@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/platform/scan_codes.h"
 #include "runtime/window/window.h"
 
 namespace {
@@ -38,9 +39,10 @@ struct KeypadChar {
   int scan_code;
   char16_t c;
 };
-constexpr KeypadChar kKeypad[] = {{0x52, u'0'}, {0x4F, u'1'}, {0x50, u'2'}, {0x51, u'3'},
-                                  {0x4B, u'4'}, {0x4C, u'5'}, {0x4D, u'6'}, {0x47, u'7'},
-                                  {0x48, u'8'}, {0x49, u'9'}, {0x53, u'.'}, {0xB5, u'/'}};
+constexpr KeypadChar kKeypad[] = {
+    {scan::kKeypad0, u'0'}, {scan::kKeypad1, u'1'}, {scan::kKeypad2, u'2'},      {scan::kKeypad3, u'3'},
+    {scan::kKeypad4, u'4'}, {scan::kKeypad5, u'5'}, {scan::kKeypad6, u'6'},      {scan::kKeypad7, u'7'},
+    {scan::kKeypad8, u'8'}, {scan::kKeypad9, u'9'}, {scan::kKeypadPeriod, u'.'}, {scan::kKeypadDivide, u'/'}};
 
 // What the lowest released key types: a keypad key its fixed character, any other key the
 // first character of what the layout makes of it.

@@ -1,6 +1,6 @@
 // runtime/input/input.h — keyboard by scan code, millisecond clock, sleep and the event pump.
 //
-// Keys are PC set-1 scan codes (0x01 Escape, 0x39 Space, 0x3B F1; extended keys | 0x80).
+// Keys are PC set-1 scan codes, named in runtime/platform/scan_codes.h (scan::kEscape ...).
 // The keyboard is sampled once per frame by key_examine into per-key states: 1 while held,
 // 2 for exactly one sample after it was let go, 0 otherwise. While no sample can be taken
 // (our window has no focus) every query answers 0.

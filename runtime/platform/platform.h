@@ -4,7 +4,7 @@
 // layer speaks the window system's own vocabulary to the code above it: windows are non-zero
 // handles, input arrives as window messages with the classic message numbers (0x0200 mouse
 // moved, 0x0201/0x0202 left button down/up, 0x0010 close request ...), keys are PC set-1 scan
-// codes (extended keys as code | 0x80), and audio is one looping buffer with a growing byte
+// codes (scan_codes.h names them), and audio is one looping buffer with a growing byte
 // position. Where a desktop service has no meaning here, the layer does the least that its
 // caller needs and says so beside the declaration.
 #pragma once
@@ -43,7 +43,12 @@ void window_destroy(WindowId window);
 bool window_exists(WindowId window);
 void window_show(WindowId window, bool show);  // showing also raises and focuses the window
 bool window_visible(WindowId window);
-void window_set_bounds(WindowId window, int x, int y, int width, int height);  // outer = client here
+// What a new rectangle is for. A desktop window takes the rectangle as given either way (outer
+// = client here). The page's canvas takes the size given (not the place: the page places it),
+// but enlarged it takes instead the largest box of the proportions it was made with that fits
+// the browser window, at least its size when made, and follows the browser window's resizes.
+enum class WindowFit { kGiven, kEnlarged };
+void window_set_bounds(WindowId window, int x, int y, int width, int height, WindowFit fit = WindowFit::kGiven);
 void window_move(WindowId window, int x, int y);
 void window_get_position(WindowId window, int* x, int* y);
 void window_get_client_size(WindowId window, int* width, int* height);  // drawable pixels

@@ -17,20 +17,22 @@
 
 #include "runtime/platform/message_queue.h"
 #include "runtime/platform/platform.h"
+#include "runtime/platform/scan_codes.h"
+#include "runtime/platform/unicode.h"
 
 namespace platform {
 namespace {
 
 constexpr WindowId kCanvas = 1;
-constexpr int kWindowedWidth = 800, kWindowedHeight = 640;
 
 struct State {
   std::string error;
   bool video = false;
   bool window = false;
   bool visible = false;
-  bool enlarged = false;  // the largest 5:4 size that fits the browser window
-  int width = kWindowedWidth, height = kWindowedHeight;
+  bool enlarged = false;  // the largest box of the windowed proportions that fits the browser window
+  int width = 0, height = 0;                    // the canvas's pixels now
+  int windowed_width = 0, windowed_height = 0;  // as the show made the canvas: the picture's size
   bool focus = true;
   std::deque<Message> messages;
   uint8_t key_down[256] = {};
@@ -61,129 +63,112 @@ void post(const Message& message) {
   post_message(state().messages, message);
 }
 
-std::u16string utf16_from_utf8(const char* text) {
-  std::u16string out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
-    uint32_t c = *p++;
-    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (more) c &= 0x3F >> more;
-    for (; more > 0 && (*p & 0xC0) == 0x80; --more) c = (c << 6) | (*p++ & 0x3F);
-    if (c >= 0x10000) {
-      out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-      out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += char16_t(c);
-    }
-  }
-  return out;
-}
-
 // KeyboardEvent.code (the physical key, whatever the layout) to the PC set-1 scan code.
 struct KeyName {
   const char* code;
   int scan;
 };
 constexpr KeyName kKeys[] = {
-    {"Escape", 0x01},
-    {"Digit1", 0x02},
-    {"Digit2", 0x03},
-    {"Digit3", 0x04},
-    {"Digit4", 0x05},
-    {"Digit5", 0x06},
-    {"Digit6", 0x07},
-    {"Digit7", 0x08},
-    {"Digit8", 0x09},
-    {"Digit9", 0x0A},
-    {"Digit0", 0x0B},
-    {"Minus", 0x0C},
-    {"Equal", 0x0D},
-    {"Backspace", 0x0E},
-    {"Tab", 0x0F},
-    {"KeyQ", 0x10},
-    {"KeyW", 0x11},
-    {"KeyE", 0x12},
-    {"KeyR", 0x13},
-    {"KeyT", 0x14},
-    {"KeyY", 0x15},
-    {"KeyU", 0x16},
-    {"KeyI", 0x17},
-    {"KeyO", 0x18},
-    {"KeyP", 0x19},
-    {"BracketLeft", 0x1A},
-    {"BracketRight", 0x1B},
-    {"Enter", 0x1C},
-    {"ControlLeft", 0x1D},
-    {"KeyA", 0x1E},
-    {"KeyS", 0x1F},
-    {"KeyD", 0x20},
-    {"KeyF", 0x21},
-    {"KeyG", 0x22},
-    {"KeyH", 0x23},
-    {"KeyJ", 0x24},
-    {"KeyK", 0x25},
-    {"KeyL", 0x26},
-    {"Semicolon", 0x27},
-    {"Quote", 0x28},
-    {"Backquote", 0x29},
-    {"ShiftLeft", 0x2A},
-    {"Backslash", 0x2B},
-    {"KeyZ", 0x2C},
-    {"KeyX", 0x2D},
-    {"KeyC", 0x2E},
-    {"KeyV", 0x2F},
-    {"KeyB", 0x30},
-    {"KeyN", 0x31},
-    {"KeyM", 0x32},
-    {"Comma", 0x33},
-    {"Period", 0x34},
-    {"Slash", 0x35},
-    {"ShiftRight", 0x36},
-    {"NumpadMultiply", 0x37},
-    {"AltLeft", 0x38},
-    {"Space", 0x39},
-    {"CapsLock", 0x3A},
-    {"F1", 0x3B},
-    {"F2", 0x3C},
-    {"F3", 0x3D},
-    {"F4", 0x3E},
-    {"F5", 0x3F},
-    {"F6", 0x40},
-    {"F7", 0x41},
-    {"F8", 0x42},
-    {"F9", 0x43},
-    {"F10", 0x44},
-    {"NumLock", 0x45},
-    {"ScrollLock", 0x46},
-    {"Numpad7", 0x47},
-    {"Numpad8", 0x48},
-    {"Numpad9", 0x49},
-    {"NumpadSubtract", 0x4A},
-    {"Numpad4", 0x4B},
-    {"Numpad5", 0x4C},
-    {"Numpad6", 0x4D},
-    {"NumpadAdd", 0x4E},
-    {"Numpad1", 0x4F},
-    {"Numpad2", 0x50},
-    {"Numpad3", 0x51},
-    {"Numpad0", 0x52},
-    {"NumpadDecimal", 0x53},
-    {"IntlBackslash", 0x56},
-    {"F11", 0x57},
-    {"F12", 0x58},
-    {"NumpadEnter", 0x9C},
-    {"ControlRight", 0x9D},
-    {"NumpadDivide", 0xB5},
-    {"AltRight", 0xB8},
-    {"Home", 0xC7},
-    {"ArrowUp", 0xC8},
-    {"PageUp", 0xC9},
-    {"ArrowLeft", 0xCB},
-    {"ArrowRight", 0xCD},
-    {"End", 0xCF},
-    {"ArrowDown", 0xD0},
-    {"PageDown", 0xD1},
-    {"Insert", 0xD2},
-    {"Delete", 0xD3},
+    {"Escape", scan::kEscape},
+    {"Digit1", scan::kDigit1},
+    {"Digit2", scan::kDigit2},
+    {"Digit3", scan::kDigit3},
+    {"Digit4", scan::kDigit4},
+    {"Digit5", scan::kDigit5},
+    {"Digit6", scan::kDigit6},
+    {"Digit7", scan::kDigit7},
+    {"Digit8", scan::kDigit8},
+    {"Digit9", scan::kDigit9},
+    {"Digit0", scan::kDigit0},
+    {"Minus", scan::kMinus},
+    {"Equal", scan::kEquals},
+    {"Backspace", scan::kBackspace},
+    {"Tab", scan::kTab},
+    {"KeyQ", scan::kQ},
+    {"KeyW", scan::kW},
+    {"KeyE", scan::kE},
+    {"KeyR", scan::kR},
+    {"KeyT", scan::kT},
+    {"KeyY", scan::kY},
+    {"KeyU", scan::kU},
+    {"KeyI", scan::kI},
+    {"KeyO", scan::kO},
+    {"KeyP", scan::kP},
+    {"BracketLeft", scan::kLeftBracket},
+    {"BracketRight", scan::kRightBracket},
+    {"Enter", scan::kEnter},
+    {"ControlLeft", scan::kLeftCtrl},
+    {"KeyA", scan::kA},
+    {"KeyS", scan::kS},
+    {"KeyD", scan::kD},
+    {"KeyF", scan::kF},
+    {"KeyG", scan::kG},
+    {"KeyH", scan::kH},
+    {"KeyJ", scan::kJ},
+    {"KeyK", scan::kK},
+    {"KeyL", scan::kL},
+    {"Semicolon", scan::kSemicolon},
+    {"Quote", scan::kApostrophe},
+    {"Backquote", scan::kGrave},
+    {"ShiftLeft", scan::kLeftShift},
+    {"Backslash", scan::kBackslash},
+    {"KeyZ", scan::kZ},
+    {"KeyX", scan::kX},
+    {"KeyC", scan::kC},
+    {"KeyV", scan::kV},
+    {"KeyB", scan::kB},
+    {"KeyN", scan::kN},
+    {"KeyM", scan::kM},
+    {"Comma", scan::kComma},
+    {"Period", scan::kPeriod},
+    {"Slash", scan::kSlash},
+    {"ShiftRight", scan::kRightShift},
+    {"NumpadMultiply", scan::kKeypadMultiply},
+    {"AltLeft", scan::kLeftAlt},
+    {"Space", scan::kSpace},
+    {"CapsLock", scan::kCapsLock},
+    {"F1", scan::kF1},
+    {"F2", scan::kF2},
+    {"F3", scan::kF3},
+    {"F4", scan::kF4},
+    {"F5", scan::kF5},
+    {"F6", scan::kF6},
+    {"F7", scan::kF7},
+    {"F8", scan::kF8},
+    {"F9", scan::kF9},
+    {"F10", scan::kF10},
+    {"NumLock", scan::kNumLock},
+    {"ScrollLock", scan::kScrollLock},
+    {"Numpad7", scan::kKeypad7},
+    {"Numpad8", scan::kKeypad8},
+    {"Numpad9", scan::kKeypad9},
+    {"NumpadSubtract", scan::kKeypadMinus},
+    {"Numpad4", scan::kKeypad4},
+    {"Numpad5", scan::kKeypad5},
+    {"Numpad6", scan::kKeypad6},
+    {"NumpadAdd", scan::kKeypadPlus},
+    {"Numpad1", scan::kKeypad1},
+    {"Numpad2", scan::kKeypad2},
+    {"Numpad3", scan::kKeypad3},
+    {"Numpad0", scan::kKeypad0},
+    {"NumpadDecimal", scan::kKeypadPeriod},
+    {"IntlBackslash", scan::kNonUsBackslash},
+    {"F11", scan::kF11},
+    {"F12", scan::kF12},
+    {"NumpadEnter", scan::kKeypadEnter},
+    {"ControlRight", scan::kRightCtrl},
+    {"NumpadDivide", scan::kKeypadDivide},
+    {"AltRight", scan::kRightAlt},
+    {"Home", scan::kHome},
+    {"ArrowUp", scan::kUp},
+    {"PageUp", scan::kPageUp},
+    {"ArrowLeft", scan::kLeft},
+    {"ArrowRight", scan::kRight},
+    {"End", scan::kEnd},
+    {"ArrowDown", scan::kDown},
+    {"PageDown", scan::kPageDown},
+    {"Insert", scan::kInsert},
+    {"Delete", scan::kDelete},
 };
 int scan_from_code(const char* code) {
   for (const auto& k : kKeys)
@@ -193,22 +178,22 @@ int scan_from_code(const char* code) {
 
 // Keys the browser would otherwise act on while the show runs: F1 (help), Space and the
 // navigation keys (scrolling), Backspace, Tab (focus), Enter and Escape.
-bool browser_takes(int scan) {
-  switch (scan) {
-    case 0x01:
-    case 0x0E:
-    case 0x0F:
-    case 0x1C:
-    case 0x39:
-    case 0x3B:
-    case 0xC7:
-    case 0xC8:
-    case 0xC9:
-    case 0xCB:
-    case 0xCD:
-    case 0xCF:
-    case 0xD0:
-    case 0xD1:
+bool browser_takes(int code) {
+  switch (code) {
+    case scan::kEscape:
+    case scan::kBackspace:
+    case scan::kTab:
+    case scan::kEnter:
+    case scan::kSpace:
+    case scan::kF1:
+    case scan::kHome:
+    case scan::kUp:
+    case scan::kPageUp:
+    case scan::kLeft:
+    case scan::kRight:
+    case scan::kEnd:
+    case scan::kDown:
+    case scan::kPageDown:
       return true;
     default:
       return false;
@@ -316,18 +301,21 @@ EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void*) {
   return type == EMSCRIPTEN_EVENT_TOUCHMOVE;  // no scrolling or zooming under a moving finger
 }
 
-// The enlarged canvas: the largest 5:4 rectangle inside the browser window's inner size, drawn
-// at that size (the picture's pixels stretched by the GL's nearest sampling, crisp). Where that
-// is smaller than 800 x 640 the canvas keeps its 800 x 640 pixels and the page shrinks it.
+// The enlarged canvas: the largest rectangle of the windowed canvas's proportions (5:4 for the
+// show) inside the browser window's inner size, drawn at that size (the picture's pixels
+// stretched by the GL's nearest sampling, crisp). Where that is smaller than the windowed canvas
+// the canvas keeps the windowed size and the page shrinks it.
 void enlarged_size(int* width, int* height) {
+  const auto& s = state();
   const int inner_width = EM_ASM_INT({ return window.innerWidth; });
   const int inner_height = EM_ASM_INT({ return window.innerHeight; });
-  const int h = std::max(kWindowedHeight, std::min(inner_height, inner_width * 4 / 5));
-  *width = h * 5 / 4;
+  const int h = std::max(s.windowed_height,
+                         std::min(inner_height, inner_width * s.windowed_height / s.windowed_width));
+  *width = h * s.windowed_width / s.windowed_height;
   *height = h;
 }
 
-// The page's style sizes the canvas to fit the viewport (windowed: 800 x 640 where it fits;
+// The page's style sizes the canvas to fit the viewport (windowed: its own size where it fits;
 // enlarged: the largest 5:4 box). How the browser scales the canvas's pixels to that box:
 // where each of the picture's pixels gets at least one screen pixel (a phone's dense screen,
 // where 390 CSS pixels are 1,170 device pixels), the nearest pixel, crisp; where the box has
@@ -451,8 +439,8 @@ WindowId window_create(const char16_t*, int, int, int width, int height, WindowS
   }
   s.window = true;
   s.enlarged = false;
-  s.width = width;
-  s.height = height;
+  s.width = s.windowed_width = std::max(width, 1);
+  s.height = s.windowed_height = std::max(height, 1);
   s.visible = !style.hidden;
   apply_canvas_size();
   return kCanvas;
@@ -473,12 +461,10 @@ bool window_visible(WindowId window) {
   return window_exists(window) && state().visible;
 }
 
-// The show asks for 800 x 640 or for its enlarged size: any other size means the largest 5:4
-// canvas that fits the browser window, which follows the window while it is resized.
-void window_set_bounds(WindowId window, int, int, int width, int height) {
+void window_set_bounds(WindowId window, int, int, int width, int height, WindowFit fit) {
   auto& s = state();
   if (!window_exists(window)) return;
-  s.enlarged = !(width == kWindowedWidth && height == kWindowedHeight);
+  s.enlarged = fit == WindowFit::kEnlarged;
   if (s.enlarged) {
     enlarged_size(&s.width, &s.height);
   } else {
@@ -516,9 +502,7 @@ void message_send(WindowId, uint32_t, uint64_t, int64_t) {}
 // The box is a message over the page (with the platform's last error beside the show's text),
 // and a line on the console.
 int message_box(const char16_t* title, const char16_t* text, unsigned) {
-  std::string t, m;
-  for (const char16_t* p = title; p && *p; ++p) t += char(*p < 0x80 ? *p : '?');
-  for (const char16_t* p = text; p && *p; ++p) m += char(*p < 0x80 ? *p : '?');
+  const std::string t = utf8_from_utf16(title), m = utf8_from_utf16(text);
   std::fprintf(stderr, "%s: %s\n", t.c_str(), m.c_str());
   EM_ASM(
       {

@@ -178,9 +178,9 @@ void window_set_default_icon(const void* data, size_t bytes) {
   }
 }
 
-void window_set_pos(platform::WindowId window, int x, int y, int width, int height) {
+void window_set_pos(platform::WindowId window, int x, int y, int width, int height, platform::WindowFit fit) {
   if (!platform::window_exists(window)) return;
-  platform::window_set_bounds(window, x, y, width, height);
+  platform::window_set_bounds(window, x, y, width, height, fit);
   int w = 0, h = 0;
   platform::window_get_client_size(window, &w, &h);
   window_dispatch({window, platform::kMsgSize, 0, int64_t(uint16_t(w)) | (int64_t(uint16_t(h)) << 16)});

@@ -47,8 +47,10 @@ int message_box(const char16_t* title, const char16_t* text, uint32_t flags);
 void window_set_default_icon(const void* picture, size_t bytes);
 
 // The window system's positioning call: moves and sizes the window (outer = client here) and
-// delivers the size change to its procedure at once, as the classic call does.
-void window_set_pos(platform::WindowId window, int x, int y, int width, int height);
+// delivers the size change to its procedure at once, as the classic call does. `fit` says
+// whether the rectangle is the enlarged view (platform::window_set_bounds).
+void window_set_pos(platform::WindowId window, int x, int y, int width, int height,
+                    platform::WindowFit fit = platform::WindowFit::kGiven);
 // Sends a message straight to the window's procedure and returns its result.
 uint32_t window_send_message(platform::WindowId window, uint32_t message, uint64_t wparam, int64_t lparam);
 // The window procedure, called by the event pump for every message it takes.

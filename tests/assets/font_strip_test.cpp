@@ -99,6 +99,8 @@ TEST(FontStrip, PaletteHoldsBackgroundAndInkAndOtherwiseBlack) {
   EXPECT_EQ(std::vector<int>(palette, palette + 8),
             (std::vector<int>{0x55, 0x33, 0x33, 0, 0xAA, 0xCC, 0xCC, 0}));
   for (int i = 8; i < 1024; ++i) ASSERT_EQ(palette[i], 0) << "palette byte " << i;
+  EXPECT_EQ(uint32_t(palette[2] | palette[1] << 8 | palette[0] << 16), kFontStripBackground)
+      << "the key colour the show uses";
 }
 
 TEST(FontStrip, PixelsAreBackgroundOrInkWithEveryRowDoubled) {

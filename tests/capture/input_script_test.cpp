@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/platform/scan_codes.h"
+
 namespace {
 
 using capture::InputScript;
@@ -56,14 +58,14 @@ TEST(InputScript, KeysTypedTextAndMoves) {
       "5 move 799 639\n"
       "0 move 0 0\n";
   ASSERT_TRUE(capture::input_script_parse(text, script, error)) << error.message;
-  EXPECT_EQ(presses(script), (std::vector<Press>{{30, 0x3B, 0},
-                                                 {60, 0x01, 0},
-                                                 {120, 0x1C, 0},
-                                                 {180, 0x10, u'q'},
-                                                 {240, 0x1E, u'A'},
-                                                 {241, 0x30, u'b'},
-                                                 {242, 0x39, u' '},
-                                                 {243, 0x12, u'e'}}));
+  EXPECT_EQ(presses(script), (std::vector<Press>{{30, scan::kF1, 0},
+                                                 {60, scan::kEscape, 0},
+                                                 {120, scan::kEnter, 0},
+                                                 {180, scan::kQ, u'q'},
+                                                 {240, scan::kA, u'A'},
+                                                 {241, scan::kB, u'b'},
+                                                 {242, scan::kSpace, u' '},
+                                                 {243, scan::kE, u'e'}}));
   ASSERT_EQ(script.moves.size(), 2u);
   EXPECT_EQ(script.moves[0].frame, 0);
   EXPECT_EQ(script.moves[1].frame, 300);

@@ -32,16 +32,16 @@ const Field kGlobalVolume = [](const music_module& m, const music_channel&) { re
 struct TickCase {
   const char* name;
   int speed;
-  std::vector<music_cell> rows;
+  std::vector<Cell> rows;
   Field field;
   std::vector<int> expected;
   bool linear = true;
 };
 
-Song one_channel_song(int speed, const std::vector<music_cell>& rows, bool linear = true) {
+Song one_channel_song(int speed, const std::vector<Cell>& rows, bool linear = true) {
   Song song;
   song.speed = speed;
-  song.linear = linear;
+  song.linear_frequencies = linear;
   song.patterns.resize(1);
   song.patterns[0].rows = int(rows.size()) + 1;
   song.instruments.push_back(square_instrument(1024, 1));
@@ -72,13 +72,13 @@ void PrintTo(const TickCase& c, std::ostream* out) {
 }
 
 // Cell shorthands: a note with instrument 1, and a cell without a note.
-music_cell note(uint8_t n, uint8_t volume = 0, uint8_t effect = 0, uint8_t parameter = 0) {
+Cell note(uint8_t n, uint8_t volume = 0, uint8_t effect = 0, uint8_t parameter = 0) {
   return {n, 1, volume, effect, parameter};
 }
-music_cell fx(uint8_t effect, uint8_t parameter, uint8_t volume = 0) {
+Cell fx(uint8_t effect, uint8_t parameter, uint8_t volume = 0) {
   return {0, 0, volume, effect, parameter};
 }
-music_cell vol(uint8_t volume) {
+Cell vol(uint8_t volume) {
   return {0, 0, volume, 0, 0};
 }
 
@@ -498,10 +498,10 @@ TEST(Speed, F20IsBpm32AndF1FIsSpeed31) {
 
 // ---- Envelope, key off, finetune ---------------------------------------------------------------
 // Volume envelope 64 → 0 over ticks 0..10, back to 64 at tick 20.
-Song envelope_song(uint8_t type, const std::vector<music_cell>& rows) {
+Song envelope_song(uint8_t type, const std::vector<Cell>& rows) {
   Song song = one_channel_song(2, rows);
-  song.instruments[0].volume.points = {{0, 64}, {10, 0}, {20, 64}};
-  song.instruments[0].volume.type = type;
+  song.instruments[0].volume_envelope.points = {{0, 64}, {10, 0}, {20, 64}};
+  song.instruments[0].volume_envelope.type = type;
   return song;
 }
 

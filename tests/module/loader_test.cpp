@@ -29,7 +29,7 @@ TEST(Loader, ReadsHeaderFields) {
   Song song = one_pattern_song(3, 8);
   song.speed = 5;
   song.bpm = 140;
-  song.linear = false;
+  song.linear_frequencies = false;
   song.orders = {0, 0, 0};
   song.restart = 2;
   ModulePtr m = load_song(song);
@@ -49,8 +49,8 @@ TEST(Loader, ReadsHeaderFields) {
 
 // Packed and unpacked forms of the same cells load identically.
 TEST(Loader, PackedAndUnpackedCellsAgree) {
-  const music_cell cells[] = {{49, 1, 0x40, 0x0C, 0x20}, {0, 0, 0, 0, 0},        {97, 0, 0, 0, 0},
-                              {0, 2, 0, 0x0F, 0},        {96, 0, 0x10, 0, 0x33}, {1, 128, 0, 0, 0}};
+  const Cell cells[] = {{49, 1, 0x40, 0x0C, 0x20}, {0, 0, 0, 0, 0},        {97, 0, 0, 0, 0},
+                        {0, 2, 0, 0x0F, 0},        {96, 0, 0x10, 0, 0x33}, {1, 128, 0, 0, 0}};
   ModulePtr loaded[2];
   for (int packed = 0; packed < 2; ++packed) {
     Song song = one_pattern_song(2, 3);
@@ -119,7 +119,7 @@ TEST(Loader, DecodesDeltaSamplesWithWrapAround) {
   Sample s8;
   s8.data = {127 * 256, -128 * 256, 0};  // stored deltas 0x7F, 0x01, 0x80
   Sample s16;
-  s16.sixteen = true;
+  s16.sixteen_bit = true;
   s16.data = {32767, -32768, 5};
   song.instruments[0].samples = {s8, s16};
   ModulePtr m = load_song(song);
@@ -178,7 +178,7 @@ TEST(Loader, SampleLoopsAndGuard) {
 TEST(Loader, OddSixteenBitLengthKeepsTheStreamInStep) {
   Song song = one_pattern_song();
   Sample odd;
-  odd.sixteen = true;
+  odd.sixteen_bit = true;
   odd.data = {100, 200, 300};
   odd.byte_length = 7;  // one extra byte in the file
   Sample next;
@@ -224,14 +224,14 @@ TEST(Loader, InstrumentWithoutSamplesUsesTheEmptySample) {
 
 TEST(Loader, EnvelopeDataIsMadeSafe) {
   Song song = one_pattern_song();
-  Envelope& e = song.instruments[0].volume;
+  Envelope& e = song.instruments[0].volume_envelope;
   e.points = {{0, 64}, {10, 300}};  // y above 64
   e.type = kEnvelopeOn | kEnvelopeSustain | kEnvelopeLoop;
   e.sustain = 5;  // beyond the last point
   e.loop_start = 0;
   e.loop_end = 9;
-  song.instruments[0].panning.points = {{0, 32}};  // one point: off
-  song.instruments[0].panning.type = kEnvelopeOn;
+  song.instruments[0].panning_envelope.points = {{0, 32}};  // one point: off
+  song.instruments[0].panning_envelope.type = kEnvelopeOn;
   song.instruments[0].fadeout = 300;
   ModulePtr m = load_song(song);
   ASSERT_TRUE(m);
@@ -284,6 +284,7 @@ TEST(Loader, ClampsOddHeaderValues) {
   // sample headers come after the 241 bytes read, not 29 bytes after the header's start.
   Song short_header = base;
   short_header.instruments[0] = square_instrument(10, 0);
+  short_header.instruments[0].name = "instrument";  // found below by its name
   std::vector<uint8_t> image = write_xm(short_header);
   const char kName[] = "instrument";
   const size_t start = size_t(std::search(image.begin(), image.end(), kName, kName + 10) - image.begin()) - 4;

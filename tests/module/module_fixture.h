@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "module/music.h"
-#include "xm_writer.h"
+#include "test_song.h"
 
 struct ModuleDeleter {
   void operator()(music_module* m) const { music_module_free(m); }

@@ -81,7 +81,7 @@ TEST(ChunkRenderer, WaveMatchesDirectTickAndMix) {
 TEST(ChunkRenderer, RendersTheSameTwice) {
   for (bool linear : {true, false}) {
     Song song = ticking_song(125);
-    song.linear = linear;
+    song.linear_frequencies = linear;
     song.speed = 3;
     song.cell(0, 0, 0) = {C4, 1, 0, 0xE, 0x5F};
     song.cell(0, 1, 0) = {C4, 1, 0, 0, 0};

@@ -56,7 +56,7 @@ TEST(Periods, LinearAndAmiga) {
 // panning envelope's reach truncated to steps of 32 before it multiplies.
 TEST(Quirks, AmigaConstantAndTruncatedPanningReach) {
   Song amiga = song_with(1, 4, 4);
-  amiga.linear = false;
+  amiga.linear_frequencies = false;
   amiga.cell(0, 0, 0) = {C4, 1, 0, 0, 0};
   Player a(amiga);
   a.tick();
@@ -75,8 +75,8 @@ TEST(Quirks, AmigaConstantAndTruncatedPanningReach) {
   for (const auto& c : cases) {
     Song song = song_with(1, 8, 8);
     song.instruments[0].samples[0].panning = uint8_t(c.pan);
-    song.instruments[0].panning.points = {{0, 64}, {8, 64}};
-    song.instruments[0].panning.type = kEnvelopeOn;
+    song.instruments[0].panning_envelope.points = {{0, 64}, {8, 64}};
+    song.instruments[0].panning_envelope.type = kEnvelopeOn;
     song.cell(0, 0, 0) = {C4, 1, 0, 0, 0};
     Player p(song);
     p.tick();
@@ -245,9 +245,9 @@ Song enveloped_song(bool with_envelope) {
   Song song = song_with(1, 8, 4);
   Instrument& ins = song.instruments[0];
   if (with_envelope) {
-    ins.volume.points = {{0, 0}, {4, 64}, {8, 0}};
-    ins.volume.sustain = 1;
-    ins.volume.type = kEnvelopeOn | kEnvelopeSustain;
+    ins.volume_envelope.points = {{0, 0}, {4, 64}, {8, 0}};
+    ins.volume_envelope.sustain = 1;
+    ins.volume_envelope.type = kEnvelopeOn | kEnvelopeSustain;
   }
   ins.fadeout = 4096;  // 8192 per tick after doubling
   song.cell(0, 0, 0) = {C4, 1, 0, 0, 0};
@@ -282,10 +282,10 @@ TEST(Envelopes, KeyOffWithoutEnvelopeSilencesAtOnce) {
 TEST(Envelopes, LoopReturnsToLoopStart) {
   Song song = song_with(1, 16, 16);
   Instrument& ins = song.instruments[0];
-  ins.volume.points = {{0, 64}, {2, 32}, {4, 0}};
-  ins.volume.loop_start = 0;
-  ins.volume.loop_end = 1;
-  ins.volume.type = kEnvelopeOn | kEnvelopeLoop;
+  ins.volume_envelope.points = {{0, 64}, {2, 32}, {4, 0}};
+  ins.volume_envelope.loop_start = 0;
+  ins.volume_envelope.loop_end = 1;
+  ins.volume_envelope.type = kEnvelopeOn | kEnvelopeLoop;
   song.cell(0, 0, 0) = {C4, 1, 0, 0, 0};
   Player p(song);
   std::vector<int> values;
@@ -299,8 +299,8 @@ TEST(Envelopes, LoopReturnsToLoopStart) {
 TEST(Envelopes, PanningEnvelopeMovesThePan) {
   Song song = song_with(1, 8, 8);
   Instrument& ins = song.instruments[0];
-  ins.panning.points = {{0, 0}, {2, 64}};
-  ins.panning.type = kEnvelopeOn;
+  ins.panning_envelope.points = {{0, 0}, {2, 64}};
+  ins.panning_envelope.type = kEnvelopeOn;
   song.cell(0, 0, 0) = {C4, 1, 0, 0, 0};
   Player p(song);
   std::vector<int> pans;
@@ -333,7 +333,7 @@ TEST(AutoVibrato, SweepsInAndSetsTheFrequencyEveryTick) {
 
 TEST(Guards, AmigaPeriodAtOrBelowZeroDoesNotDivide) {
   Song song = song_with(1, 4, 4);
-  song.linear = false;
+  song.linear_frequencies = false;
   song.cell(0, 0, 0) = {C4, 1, 0, 0, 0};
   Player p(song);
   p.tick();

@@ -11,7 +11,7 @@
 
 #include "module/music.h"
 #include "module/platform_device.h"
-#include "module/xm_writer.h"
+#include "module/test_song.h"
 #include "runtime/os/os.h"
 
 namespace {
@@ -46,8 +46,8 @@ std::vector<uint8_t> fast_song() {
   song.patterns.resize(2);
   song.patterns[0].rows = 64;
   song.patterns[1].rows = 32;
-  song.cell(0, 0, 0) = music_cell{xmw::C4, 3, 0, 0, 0};  // C-4, instrument 3
-  song.cell(0, 5, 1) = music_cell{50, 1, 0, 0, 0};
+  song.cell(0, 0, 0) = xmw::Cell{xmw::C4, 3, 0, 0, 0};  // C-4, instrument 3
+  song.cell(0, 5, 1) = xmw::Cell{50, 1, 0, 0, 0};
   song.orders = {0, 1, 0};
   song.restart = 1;
   song.instruments = {xmw::square_instrument()};
@@ -118,7 +118,7 @@ std::vector<uint8_t> long_song() {
   song.bpm = 255;
   song.patterns.resize(1);
   song.patterns[0].rows = 256;
-  for (int row = 0; row < 256; row += 16) song.cell(0, row, 0) = music_cell{xmw::C4, 1, 0, 0, 0};
+  for (int row = 0; row < 256; row += 16) song.cell(0, row, 0) = xmw::Cell{xmw::C4, 1, 0, 0, 0};
   song.orders.assign(256, 0);
   song.instruments = {xmw::square_instrument()};
   return xmw::write_xm(song);

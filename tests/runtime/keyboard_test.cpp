@@ -2,10 +2,11 @@
 
 #include "helpers/fakes.h"
 #include "runtime/input/input.h"
+#include "runtime/platform/scan_codes.h"
 
 namespace {
 
-constexpr int kA = 0x1E, kB = 0x30, kShift = 0x2A, kKeypad7 = 0x47;
+constexpr int kA = scan::kA, kB = scan::kB, kShift = scan::kLeftShift, kKeypad7 = scan::kKeypad7;
 
 // Held for three samples, then let go: pushed 1,1,1,0,0 and released 0,0,0,1,0.
 TEST(Keyboard, HeldKeyThenReleased) {

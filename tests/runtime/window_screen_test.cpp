@@ -8,6 +8,7 @@
 
 #include "runtime/input/input.h"
 #include "runtime/platform/platform.h"
+#include "runtime/platform/scan_codes.h"
 #include "runtime/screen/screen.h"
 #include "runtime/window/window.h"
 
@@ -187,14 +188,14 @@ TEST_F(WindowScreen, KeyTappedBetweenTwoSamplesIsSeenOnceWithItsText) {
   platform::inject_focus(handle_, true);
   uint8_t state[256];
   ASSERT_TRUE(platform::keyboard_sample(state));
-  platform::inject_key(0x15, true);  // the key in the Y position
+  platform::inject_key(scan::kY, true);  // the key in the Y position
   platform::inject_text("z");        // as a German layout types it
-  platform::inject_key(0x15, false);
+  platform::inject_key(scan::kY, false);
   ASSERT_TRUE(platform::keyboard_sample(state));
-  EXPECT_EQ(state[0x15], 0x80);
+  EXPECT_EQ(state[scan::kY], 0x80);
   ASSERT_TRUE(platform::keyboard_sample(state));
-  EXPECT_EQ(state[0x15], 0);
-  EXPECT_EQ(platform::keyboard_typed_text(0x15), u"z");
+  EXPECT_EQ(state[scan::kY], 0);
+  EXPECT_EQ(platform::keyboard_typed_text(scan::kY), u"z");
   platform::inject_focus(handle_, false);
   EXPECT_FALSE(platform::keyboard_sample(state));
 }

@@ -16,6 +16,7 @@ struct Script {
   std::deque<int> events;
   std::vector<uint32_t> sent;
   std::vector<show::Rect> positions;
+  std::vector<platform::WindowFit> fits;  // what each rectangle was asked for
   int position = 0, row = 0, note = 0;
 };
 
@@ -43,6 +44,7 @@ class FrameLoop : public ::testing::Test {
     if (!show::advance(state_, input, requests)) return false;
     if (requests.window_message != 0) script_.sent.push_back(requests.window_message);
     if (requests.move_window) script_.positions.push_back(requests.window);
+    if (requests.move_window) script_.fits.push_back(requests.window_fit);
     state_.delay = frame_timer_wait(state_.frame_timer);
     return true;
   }
@@ -83,6 +85,8 @@ TEST_F(FrameLoop, SpaceSwitchesBetweenTheTwoRectanglesOncePerPress) {
   EXPECT_EQ(script_.positions[0].width, 1536);
   EXPECT_EQ(script_.positions[1].x, 560);
   EXPECT_EQ(script_.positions[1].width, 800);
+  EXPECT_EQ(script_.fits,
+            (std::vector<platform::WindowFit>{platform::WindowFit::kEnlarged, platform::WindowFit::kGiven}));
   EXPECT_EQ(state_.enlarged, 0);
 }
 

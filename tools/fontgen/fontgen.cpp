@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/pictures.h"
 #include "glyphs.h"
 
 namespace {
@@ -141,8 +142,9 @@ std::vector<uint8_t> encode_strip(const std::vector<std::vector<std::string>>& d
   put32(out, kPixelsPerMetre);
   put32(out, 256);
   put32(out, 256);
-  const uint8_t background[4] = {0x55, 0x33, 0x33, 0};  // B, G, R, 0: RGB (0x33, 0x33, 0x55)
-  const uint8_t ink[4] = {0xAA, 0xCC, 0xCC, 0};         // RGB (0xCC, 0xCC, 0xAA)
+  const uint32_t key = kFontStripBackground;  // the show keys it away
+  const uint8_t background[4] = {uint8_t(key >> 16), uint8_t(key >> 8), uint8_t(key), 0};  // B, G, R, 0
+  const uint8_t ink[4] = {0xAA, 0xCC, 0xCC, 0};                                            // RGB (0xCC, 0xCC, 0xAA)
   out.insert(out.end(), background, background + 4);
   out.insert(out.end(), ink, ink + 4);
   out.resize(kPixelOffset, 0);

@@ -51,10 +51,10 @@ double now_ms(clockid_t clock) {
 bool make_sprites() {
   sprite_transparent_colour(-1, 0);
   if (!sprite_create(kFontSprite, 752, 16) || !draw_start(sprite_output(kFontSprite))) return false;
-  draw_box(0, 0, 752, 16, 0x553333);
+  draw_box(0, 0, 752, 16, kScreenFont.key_colour);
   for (int cell = 1; cell < 94; ++cell) draw_box(cell * 8 + 1, 2 + cell % 5, 5, 10, 0xAACCCC);
   draw_stop();
-  sprite_transparent_colour(kFontSprite, 0x553333);
+  sprite_transparent_colour(kFontSprite, kScreenFont.key_colour);
   if (!sprite_create(kStripSprite, 1600, 32) || !draw_start(sprite_output(kStripSprite))) return false;
   for (int x = 0; x < 1600; x += 8) draw_box(x, 4, 6, 24, 0xFFFFFF);
   draw_stop();

@@ -133,20 +133,25 @@ std::vector<Partial> harmonics(double f, double max_hz, const std::function<doub
   return out;
 }
 
-XmEnvelope envelope(std::vector<std::pair<uint16_t, uint16_t>> points, int sustain, int loop_start = -1,
-                    int loop_end = -1) {
+xm::Envelope envelope(std::vector<std::pair<uint16_t, uint16_t>> points, int sustain, int loop_start = -1,
+                      int loop_end = -1) {
   return {std::move(points), sustain, loop_start, loop_end};
 }
 
-XmInstrument named(const char* name) {
-  XmInstrument in;
+// One sample under the instrument's name, 16-bit unless the instrument says otherwise; every
+// note plays it.
+xm::Instrument named(const char* name) {
+  xm::Instrument in;
   in.name = name;
-  in.sample.name = name;
+  xm::Sample sample;
+  sample.name = name;
+  sample.sixteen_bit = true;
+  in.samples.push_back(sample);
   return in;
 }
 
 // Every pitched loop plays its whole buffer again and again.
-void loop_all(XmSample& s, XmLoop kind, uint32_t start = 0) {
+void loop_all(xm::Sample& s, uint8_t kind, uint32_t start = 0) {
   s.loop = kind;
   s.loop_start = start;
   s.loop_length = static_cast<uint32_t>(s.data.size()) - start;
@@ -154,7 +159,7 @@ void loop_all(XmSample& s, XmLoop kind, uint32_t start = 0) {
 
 // --- Drums ----------------------------------------------------------------------------------
 
-XmInstrument kick() {
+xm::Instrument kick() {
   const double rate = rate_for(12);
   std::vector<double> w(static_cast<size_t>(0.34 * rate));
   Noise noise(11);
@@ -170,13 +175,13 @@ XmInstrument kick() {
     const double tail = t > 0.3 ? (0.34 - t) / 0.04 : 1.0;  // ends at zero, no click
     w[i] = soft_clip(1.8 * (body + click)) * tail;
   }
-  XmInstrument in = named("kick");
-  in.sample.data = quantise(w, true);
-  in.sample.relative_note = 12;
+  xm::Instrument in = named("kick");
+  in.samples[0].data = quantise(w, true);
+  in.samples[0].relative_note = 12;
   return in;
 }
 
-XmInstrument snare() {
+xm::Instrument snare() {
   const double rate = rate_for(24);
   std::vector<double> w(static_cast<size_t>(0.24 * rate));
   Noise noise(23);
@@ -190,10 +195,10 @@ XmInstrument snare() {
         0.55 * sine(kTwoPi * 187 * t) * expo(-t / 0.045) + 0.3 * sine(kTwoPi * 331 * t) * expo(-t / 0.03);
     w[i] = tone + 0.9 * band * expo(-t / 0.085);
   }
-  XmInstrument in = named("snare");
-  in.sample.data = quantise(w, false);
-  in.sample.sixteen_bit = false;
-  in.sample.relative_note = 24;
+  xm::Instrument in = named("snare");
+  in.samples[0].data = quantise(w, false);
+  in.samples[0].sixteen_bit = false;
+  in.samples[0].relative_note = 24;
   return in;
 }
 
@@ -215,35 +220,35 @@ std::vector<double> metal_noise(double rate, size_t length, uint32_t seed, doubl
   return w;
 }
 
-XmInstrument hat() {
+xm::Instrument hat() {
   const double rate = rate_for(24);
   std::vector<double> w = metal_noise(rate, static_cast<size_t>(0.09 * rate), 31, 0.5);
   for (size_t i = 0; i < w.size(); ++i) w[i] *= expo(-(i / rate) / 0.02);
-  XmInstrument in = named("closed hat");
-  in.sample.data = quantise(w, false);
-  in.sample.sixteen_bit = false;
-  in.sample.relative_note = 24;
-  in.sample.panning = 152;
+  xm::Instrument in = named("closed hat");
+  in.samples[0].data = quantise(w, false);
+  in.samples[0].sixteen_bit = false;
+  in.samples[0].relative_note = 24;
+  in.samples[0].panning = 152;
   return in;
 }
 
-XmInstrument open_hat() {
+xm::Instrument open_hat() {
   const double rate = rate_for(24);
   const size_t attack = static_cast<size_t>(0.012 * rate);
   std::vector<double> w = metal_noise(rate, static_cast<size_t>(0.3 * rate), 37, 0.7);
   for (size_t i = 0; i < attack; ++i) w[i] *= 1.0 + 0.6 * (1.0 - static_cast<double>(i) / attack);
-  XmInstrument in = named("open hat");
-  in.sample.data = quantise(w, false);
-  in.sample.sixteen_bit = false;
-  in.sample.relative_note = 24;
-  in.sample.panning = 152;
-  loop_all(in.sample, XmLoop::kForward, static_cast<uint32_t>(attack));
+  xm::Instrument in = named("open hat");
+  in.samples[0].data = quantise(w, false);
+  in.samples[0].sixteen_bit = false;
+  in.samples[0].relative_note = 24;
+  in.samples[0].panning = 152;
+  loop_all(in.samples[0], xm::kForwardLoop, static_cast<uint32_t>(attack));
   in.volume_envelope = envelope({{0, 64}, {4, 44}, {14, 0}}, 1);
   in.fadeout = 2048;
   return in;
 }
 
-XmInstrument crash() {
+xm::Instrument crash() {
   const double rate = rate_for(24);
   std::vector<double> w = metal_noise(rate, static_cast<size_t>(1.6 * rate), 41, 1.2);
   double peak = 1e-9;
@@ -255,18 +260,18 @@ XmInstrument crash() {
     // wash carries about 4 dB more, enough to stand over the hats on the downbeats it marks.
     w[i] = soft_clip(3.0 * w[i] / peak) * (0.75 * expo(-t / 0.55) + 0.25 * expo(-t / 0.04)) * tail;
   }
-  XmInstrument in = named("crash");
-  in.sample.data = quantise(w, false);
-  in.sample.sixteen_bit = false;
-  in.sample.relative_note = 24;
-  in.sample.panning = 112;
+  xm::Instrument in = named("crash");
+  in.samples[0].data = quantise(w, false);
+  in.samples[0].sixteen_bit = false;
+  in.samples[0].relative_note = 24;
+  in.samples[0].panning = 112;
   return in;
 }
 
 // Filtered noise for risers: played low and bent upwards with portamento, and carried from the
 // left to the right over a bar (96 ticks) by its panning envelope. Reversing noise leaves
 // noise, so the ping-pong turns are inaudible.
-XmInstrument sweep() {
+xm::Instrument sweep() {
   const double rate = rate_for(0);
   std::vector<double> w(static_cast<size_t>(0.4 * rate));
   Noise noise(53);
@@ -276,10 +281,10 @@ XmInstrument sweep() {
     v = low - 0.5 * previous;
     previous = low;
   }
-  XmInstrument in = named("sweep");
-  in.sample.data = quantise(w, false);
-  in.sample.sixteen_bit = false;
-  loop_all(in.sample, XmLoop::kPingPong);
+  xm::Instrument in = named("sweep");
+  in.samples[0].data = quantise(w, false);
+  in.samples[0].sixteen_bit = false;
+  loop_all(in.samples[0], xm::kPingPongLoop);
   in.panning_envelope = envelope({{0, 16}, {96, 48}}, -1);
   return in;
 }
@@ -289,7 +294,7 @@ XmInstrument sweep() {
 // The stab drives the show's beat, so it has to cut through the full mix: a saw power chord
 // whose filter opens wide for its first 30 ms, a 1 ms attack, a short high-passed noise snap on
 // the onset, and soft clipping that thickens the body against the sample's normalised peak.
-XmInstrument stab() {
+xm::Instrument stab() {
   const double rate = rate_for(12);
   std::vector<double> w(static_cast<size_t>(0.5 * rate), 0.0);
   std::vector<Partial> partials;
@@ -310,13 +315,13 @@ XmInstrument stab() {
     w[i] = soft_clip(1.4 * (w[i] + 1.2 * (n - previous) * expo(-t / 0.006)));
     previous = n;
   }
-  XmInstrument in = named("stab");
-  in.sample.data = quantise(w, true);
-  in.sample.relative_note = 12;
+  xm::Instrument in = named("stab");
+  in.samples[0].data = quantise(w, true);
+  in.samples[0].relative_note = 12;
   return in;
 }
 
-XmInstrument bass() {
+xm::Instrument bass() {
   const double rate = rate_for(12);
   const double attack = 0.09;  // s of filter sweep before the loop
   size_t loop = 0;
@@ -331,16 +336,16 @@ XmInstrument bass() {
     if (hz < 100) return 1.0;
     return lowpass(hz, 800 + 2600 * expo(-std::fmin(t, attack) / 0.025));
   });
-  XmInstrument in = named("bass");
-  in.sample.data = quantise(w, true);
-  in.sample.relative_note = 24;
-  loop_all(in.sample, XmLoop::kForward, static_cast<uint32_t>(start));
+  xm::Instrument in = named("bass");
+  in.samples[0].data = quantise(w, true);
+  in.samples[0].relative_note = 24;
+  loop_all(in.samples[0], xm::kForwardLoop, static_cast<uint32_t>(start));
   in.volume_envelope = envelope({{0, 64}, {8, 50}, {24, 44}, {34, 0}}, 2);
   in.fadeout = 1024;
   return in;
 }
 
-XmInstrument chip() {
+xm::Instrument chip() {
   const double rate = rate_for(12);
   size_t loop = 0;
   const double f = loop_length_for(rate, kMiddleC, 14, loop);
@@ -349,12 +354,12 @@ XmInstrument chip() {
                harmonics(
                    f, 7000, [](int n) { return sine(kPi * n * 0.25) / n; }, 0),
                [](double, double) { return 1.0; });
-  XmInstrument in = named("chip");
-  in.sample.data = quantise(w, false);
-  in.sample.sixteen_bit = false;
-  in.sample.relative_note = 12;
-  in.sample.panning = 84;
-  loop_all(in.sample, XmLoop::kForward);
+  xm::Instrument in = named("chip");
+  in.samples[0].data = quantise(w, false);
+  in.samples[0].sixteen_bit = false;
+  in.samples[0].relative_note = 12;
+  in.samples[0].panning = 84;
+  loop_all(in.samples[0], xm::kForwardLoop);
   in.volume_envelope = envelope({{0, 64}, {3, 46}, {10, 34}, {20, 0}}, 2);
   in.fadeout = 2048;
   return in;
@@ -381,22 +386,22 @@ std::vector<double> chorus(double rate, int cycles, const std::vector<int>& detu
   return w;
 }
 
-XmInstrument pad() {
-  XmInstrument in = named("pad");
-  in.sample.data = quantise(chorus(rate_for(12), 250, {-1, 0, 1}, 2000, 1.0, 0.35), true);
-  in.sample.relative_note = 12;
-  loop_all(in.sample, XmLoop::kForward);
+xm::Instrument pad() {
+  xm::Instrument in = named("pad");
+  in.samples[0].data = quantise(chorus(rate_for(12), 250, {-1, 0, 1}, 2000, 1.0, 0.35), true);
+  in.samples[0].relative_note = 12;
+  loop_all(in.samples[0], xm::kForwardLoop);
   in.volume_envelope = envelope({{0, 22}, {14, 50}, {40, 58}, {100, 0}}, 2);
   in.fadeout = 256;
   return in;
 }
 
-XmInstrument lead() {
-  XmInstrument in = named("lead");
-  in.sample.data = quantise(chorus(rate_for(12), 200, {0, 1}, 4200, 1.8, 0.0), true);
-  in.sample.relative_note = 12;
-  in.sample.panning = 100;  // left of centre; the echo answers from the right
-  loop_all(in.sample, XmLoop::kForward);
+xm::Instrument lead() {
+  xm::Instrument in = named("lead");
+  in.samples[0].data = quantise(chorus(rate_for(12), 200, {0, 1}, 4200, 1.8, 0.0), true);
+  in.samples[0].relative_note = 12;
+  in.samples[0].panning = 100;  // left of centre; the echo answers from the right
+  loop_all(in.samples[0], xm::kForwardLoop);
   in.volume_envelope = envelope({{0, 48}, {2, 64}, {14, 54}, {40, 0}}, 2);
   in.fadeout = 768;
   in.vibrato_type = 0;  // sine
@@ -406,12 +411,12 @@ XmInstrument lead() {
   return in;
 }
 
-XmInstrument echo() {
-  XmInstrument in = named("echo");
-  in.sample.data = quantise(chorus(rate_for(12), 150, {0, 1}, 1700, 1.4, 0.0), true);
-  in.sample.relative_note = 12;
-  in.sample.panning = 184;
-  loop_all(in.sample, XmLoop::kForward);
+xm::Instrument echo() {
+  xm::Instrument in = named("echo");
+  in.samples[0].data = quantise(chorus(rate_for(12), 150, {0, 1}, 1700, 1.4, 0.0), true);
+  in.samples[0].relative_note = 12;
+  in.samples[0].panning = 184;
+  loop_all(in.samples[0], xm::kForwardLoop);
   in.volume_envelope = envelope({{0, 40}, {3, 64}, {16, 50}, {40, 0}}, 2);
   in.fadeout = 768;
   return in;
@@ -419,7 +424,7 @@ XmInstrument echo() {
 
 }  // namespace
 
-std::vector<XmInstrument> make_instruments() {
+std::vector<xm::Instrument> make_instruments() {
   // Order = instrument numbers of the Instrument enum.
   return {stab(), kick(), snare(), hat(),  open_hat(), bass(),
           chip(), pad(),  lead(),  echo(), crash(),    sweep()};

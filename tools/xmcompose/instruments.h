@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "tools/xmcompose/xm_writer.h"
+#include "tools/xmwriter/xm_writer.h"
 
 namespace xmcompose {
 
@@ -32,6 +32,6 @@ enum Instrument : uint8_t {
   kInstrumentCount = kSweep
 };
 
-std::vector<XmInstrument> make_instruments();
+std::vector<xm::Instrument> make_instruments();
 
 }  // namespace xmcompose

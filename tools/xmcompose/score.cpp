@@ -353,7 +353,7 @@ class Grid {
 
   // The cell at a row counted from the start of `order`. Rows past the song's end (an echo's
   // tail) go to a tail that wrap_tail() places at the restart position.
-  XmCell* at(int order, int row, int channel) {
+  xm::Cell* at(int order, int row, int channel) {
     const int global = order * kRows + row;
     if (global < 0) return nullptr;
     if (global >= kOrderCount * kRows) {
@@ -363,7 +363,7 @@ class Grid {
     return &cells_[static_cast<size_t>(global * kChannelCount + channel)];
   }
   void note(int order, int row, int channel, uint8_t note, uint8_t instrument, int volume) {
-    if (XmCell* c = at(order, row, channel)) {
+    if (xm::Cell* c = at(order, row, channel)) {
       c->note = note;
       c->instrument = instrument;
       // Notes at their instrument's own level need no volume byte.
@@ -371,10 +371,10 @@ class Grid {
     }
   }
   void effect(int order, int row, int channel, uint8_t effect, uint8_t param) {
-    if (XmCell* c = at(order, row, channel)) c->effect = effect, c->param = param;
+    if (xm::Cell* c = at(order, row, channel)) c->effect = effect, c->parameter = param;
   }
   void key_off(int order, int row, int channel) {
-    if (XmCell* c = at(order, row, channel)) *c = XmCell{kKeyOff, 0, 0, 0, 0};
+    if (xm::Cell* c = at(order, row, channel)) *c = xm::Cell{kKeyOff, 0, 0, 0, 0};
   }
 
   // The song's tail rings on where the song continues: each tail cell goes to the same row of
@@ -383,15 +383,15 @@ class Grid {
   void wrap_tail() {
     for (int r = 0; r < kRows; ++r)
       for (int ch = 0; ch < kChannelCount; ++ch) {
-        const XmCell& t = tail_[static_cast<size_t>(r * kChannelCount + ch)];
-        XmCell* c = at(kRestart, r, ch);
+        const xm::Cell& t = tail_[static_cast<size_t>(r * kChannelCount + ch)];
+        xm::Cell* c = at(kRestart, r, ch);
         if ((t.note || t.effect || t.volume) && !c->note && !c->effect && !c->volume && !c->instrument)
           *c = t;
       }
   }
 
-  std::vector<XmPattern> patterns() const {
-    std::vector<XmPattern> out(kOrderCount);
+  std::vector<xm::Pattern> patterns() const {
+    std::vector<xm::Pattern> out(kOrderCount);
     for (int o = 0; o < kOrderCount; ++o) {
       const auto first = cells_.begin() + o * kRows * kChannelCount;
       out[static_cast<size_t>(o)].cells.assign(first, first + kRows * kChannelCount);
@@ -400,8 +400,8 @@ class Grid {
   }
 
  private:
-  std::vector<XmCell> cells_;
-  std::vector<XmCell> tail_ = std::vector<XmCell>(static_cast<size_t>(kRows * kChannelCount));
+  std::vector<xm::Cell> cells_;
+  std::vector<xm::Cell> tail_ = std::vector<xm::Cell>(static_cast<size_t>(kRows * kChannelCount));
 };
 
 std::string strip_bars(const char* text) {
@@ -627,7 +627,7 @@ void clear_bare_rows(Grid& g, int order, int rows) {
   for (int r = 0; r < rows; ++r)
     for (int ch :
          {kAccentChannel, kKickChannel, kSnareChannel, kHatChannel, kBassChannel, kChipChannel, kFxChannel})
-      *g.at(order, r, ch) = XmCell{};
+      *g.at(order, r, ch) = xm::Cell{};
   if (rows > 0)
     for (int ch : {kHatChannel, kBassChannel, kChipChannel}) g.key_off(order, 0, ch);
 }
@@ -647,7 +647,7 @@ void release_ended_parts(Grid& g, int order, const Section& previous, const Sect
 // lead, its harmony and channel 0's stabs stand alone.
 void thin_out(Grid& g, int order, int rows) {
   for (int r = 0; r < rows; ++r)
-    for (int ch : {kChipChannel, kBassChannel}) *g.at(order, r, ch) = XmCell{};
+    for (int ch : {kChipChannel, kBassChannel}) *g.at(order, r, ch) = xm::Cell{};
   if (rows > 0)
     for (int ch : {kHatChannel, kBassChannel, kChipChannel, kPadChannel1, kPadChannel2, kPadChannel3})
       g.key_off(order, 0, ch);
@@ -699,7 +699,7 @@ void write_fx(Grid& g, int order, const Section& s) {
 
 }  // namespace
 
-XmSong compose_song() {
+xm::Song compose_song() {
   Grid g;
   const Chord* last_pad_chord = nullptr;
   int level = kSections[0].level_first;
@@ -720,25 +720,26 @@ XmSong compose_song() {
     if (o > 0) write_levels(g, o, s, level);
     // A harmony line takes channel 10 over on the downbeat, cutting the echo's tail short.
     if (o > 0 && s.second == Second::kHarmony && kSections[o - 1].second == Second::kEcho)
-      for (int r = 0; r < kEchoRows; ++r) *g.at(o, r, kEchoChannel) = XmCell{};
+      for (int r = 0; r < kEchoRows; ++r) *g.at(o, r, kEchoChannel) = xm::Cell{};
     if (s.melody) write_melody(g, o, s, c);
   }
   write_specials(g);
   g.wrap_tail();
 
-  XmSong song;
+  xm::Song song;
   song.name = "quorvane";
   song.tracker = "quorvane xmcompose";
   song.channels = kChannelCount;
   song.speed = 6;
   song.bpm = 125;
   song.restart = kRestart;
+  song.orders.clear();  // each pattern once, in order
   for (int o = 0; o < kOrderCount; ++o) song.orders.push_back(static_cast<uint8_t>(o));
   song.patterns = g.patterns();
-  for (XmPattern& p : song.patterns) p.rows = kRows;
+  for (xm::Pattern& p : song.patterns) p.rows = kRows;
   song.instruments = make_instruments();
   for (size_t i = 0; i < song.instruments.size(); ++i)
-    song.instruments[i].sample.volume = static_cast<uint8_t>(kMix[i + 1]);
+    song.instruments[i].samples[0].volume = static_cast<uint8_t>(kMix[i + 1]);
   return song;
 }
 

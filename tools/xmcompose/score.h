@@ -1,7 +1,7 @@
 // tools/xmcompose/score.h — the song "quorvane": its score and arrangement.
 #pragma once
 
-#include "tools/xmcompose/xm_writer.h"
+#include "tools/xmwriter/xm_writer.h"
 
 namespace xmcompose {
 
@@ -23,6 +23,6 @@ enum Channel : int {
 };
 
 // The whole song, instruments included.
-XmSong compose_song();
+xm::Song compose_song();
 
 }  // namespace xmcompose
