@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "runtime/platform/scan_codes.h"
 #include "show/format.h"
 #include "show/objects.h"
 #include "show/scene.h"
@@ -156,9 +157,10 @@ TEST_F(EasterEggs, TypingThroughTheKeyboardFollowsTheReleasedKeysText) {
     keys_.release_all();
     step(0, 1);
   };
-  tap(0x1C, u"");  // Enter
+  tap(scan::kEnter, u"");
   const std::u16string word = u"bookware";
-  for (char16_t c : word) tap(0x30, std::u16string(1, c));
+  // The word is read from the typed text; which key carried each letter does not matter.
+  for (char16_t c : word) tap(scan::kB, std::u16string(1, c));
   EXPECT_EQ(state_.typed_word, u"bookware");
   const std::vector<DrawnText> texts = texts_drawn();
   ASSERT_NE(find_text(texts, u"all your bookware"), nullptr);
@@ -177,7 +179,7 @@ TEST(NumberFormat, RoundsFirstThenPadsOrCuts) {
 }
 
 TEST_F(EasterEggs, TheDebugOverlayShowsTheLiveValues) {
-  keys_.hold({0x3B});
+  keys_.hold({scan::kF1});
   step(2, 9);
   keys_.release_all();
   for (int n = 0; n < 3; ++n) step(2, 9);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "helpers/fakes.h"
+#include "runtime/platform/scan_codes.h"
 #include "runtime/random/random.h"
 #include "show/show.h"
 
@@ -73,12 +74,12 @@ TEST(WindowGeometry, FromTheDisplaySize) {
 }
 
 TEST_F(FrameLoop, SpaceSwitchesBetweenTheTwoRectanglesOncePerPress) {
-  keys_.hold({0x39});
+  keys_.hold({scan::kSpace});
   step();
   step();  // held: no second switch
   keys_.release_all();
   step();
-  keys_.hold({0x39});
+  keys_.hold({scan::kSpace});
   step();
   ASSERT_EQ(script_.positions.size(), 2u);
   EXPECT_EQ(script_.positions[0].x, 192);
@@ -92,14 +93,14 @@ TEST_F(FrameLoop, SpaceSwitchesBetweenTheTwoRectanglesOncePerPress) {
 
 TEST_F(FrameLoop, EscapeEndsTheLoopThreeSecondsAfterTheFirstPress) {
   clock_.set_ms(5000);
-  keys_.hold({0x01});
+  keys_.hold({scan::kEscape});
   ASSERT_TRUE(step());
   EXPECT_EQ(state_.closing, 1);
   EXPECT_FLOAT_EQ(state_.closing_end, 8000.0f);
   EXPECT_FLOAT_EQ(state_.closing_step, 8.5f);
   keys_.release_all();
   step();
-  keys_.hold({0x01});  // a second press during the fade changes nothing
+  keys_.hold({scan::kEscape});  // a second press during the fade changes nothing
   int frames = 2;
   while (step()) ++frames;
   EXPECT_EQ(state_.closing_end, 8000.0f);
@@ -110,12 +111,12 @@ TEST_F(FrameLoop, EscapeEndsTheLoopThreeSecondsAfterTheFirstPress) {
 }
 
 TEST_F(FrameLoop, F1TogglesTheDebugFlag) {
-  keys_.hold({0x3B});
+  keys_.hold({scan::kF1});
   step();
   EXPECT_EQ(state_.debug_on, 1);
   keys_.release_all();
   step();
-  keys_.hold({0x3B});
+  keys_.hold({scan::kF1});
   step();
   EXPECT_EQ(state_.debug_on, 0);
 }
@@ -142,7 +143,7 @@ TEST_F(FrameLoop, AFrameReadsOnlyItsInput) {
     input.clock_ms = uint32_t(1000 + 16 * n);
     input.position = 1;
     input.row = n >= 120 ? 17 : 16 + n / 8 % 4;  // reset phases and words, "want" at the end
-    keys_.hold(n == 1 ? std::initializer_list<int>{0x3B} : std::initializer_list<int>{});
+    keys_.hold(n == 1 ? std::initializer_list<int>{scan::kF1} : std::initializer_list<int>{});
     input.keys = keys_.sample();
     inputs.push_back(input);
   }
@@ -150,7 +151,7 @@ TEST_F(FrameLoop, AFrameReadsOnlyItsInput) {
     show::ShowState state = start;
     random_seed(state.random, 7);
     ScriptedKeyboard elsewhere;
-    elsewhere.hold({0x01});
+    elsewhere.hold({scan::kEscape});
     for (const show::FrameInput& input : inputs) {
       if (world_moves) {
         clock_.advance_ms(777);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/fakes.h"
+#include "runtime/platform/scan_codes.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST(FpsCounter, CountsFramesOfTheLastFullSecond) {
 TEST(KeyHitOnce, ReportsEachPressOnce) {
   ScriptedKeys keys;
   KeyLatches latches;
-  const int space = 0x39;
+  const int space = scan::kSpace;
   std::vector<int> seen;
   for (bool down : {true, true, true, false, true, false}) {
     if (down)

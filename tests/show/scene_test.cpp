@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "golden.h"
+#include "runtime/platform/scan_codes.h"
 #include "runtime/random/random.h"
 #include "show/objects.h"
 #include "show_fixture.h"
@@ -147,13 +148,13 @@ TEST_F(Scene, PaintingAFrameAgainDrawsTheSamePicture) {
   struct Case {
     const char* frame;
     int position, row, note;
-    int keys_held;  // held in the frames before: 0x3B (the panel), 0x01 (the card), 0 for none
+    int keys_held;  // held in the frames before: F1 (the panel), Escape (the card), 0 for none
   };
   const Case cases[] = {
       {"opening, beat row", 0, 8, 0, 0},       {"words, beat row with a word", 1, 16, 0, 0},
       {"words, 'want'", 1, 17, 0, 0},           {"logo, beat row", 3, 8, 0, 0},
       {"main, third frame of a beat row", 5, 8, 0x0130, 0},
-      {"main with the panel", 5, 8, 0, 0x3B},  {"main under the closing card", 5, 8, 0, 0x01},
+      {"main with the panel", 5, 8, 0, scan::kF1},  {"main under the closing card", 5, 8, 0, scan::kEscape},
   };
   auto same_calls = [](const std::vector<SpriteDisplayCall>& a, const std::vector<SpriteDisplayCall>& b) {
     if (a.size() != b.size()) return false;
@@ -231,7 +232,7 @@ TEST_F(Scene, TheOpeningFadeLiftsOverTwentyFrames) {
 
 TEST_F(Scene, TheClosingCardFadesInWithOneLevelForEveryItem) {
   for (int n = 0; n < 25; ++n) step(5, 1);
-  keys_.hold({0x01});
+  keys_.hold({scan::kEscape});
   std::vector<int> title, date;
   for (int n = 0; n < 6; ++n) {
     step(5, 1);
@@ -352,12 +353,12 @@ TEST_F(Scene, TheBadgeIsDrawnInItsTwoDarkColours) {
 // F1's panel is not drawn once Escape has started the closing fade, and comes back with nothing.
 TEST_F(Scene, NoDebugPanelDuringTheClosingFade) {
   auto panel_drawn = [&] { return drew_text(texts_drawn(), u"fps > "); };
-  keys_.hold({0x3B});
+  keys_.hold({scan::kF1});
   step(5, 1);
   keys_.release_all();
   step(5, 1);
   ASSERT_TRUE(panel_drawn()) << "F1 shows the panel";
-  keys_.hold({0x01});
+  keys_.hold({scan::kEscape});
   step(5, 1);
   keys_.release_all();
   for (int n = 0; n < 20; ++n) {
@@ -395,7 +396,7 @@ TEST_F(SceneFrames, MainPhaseWithScrollerPageAndBadgeFlash) {
 // The closing card at full level over the running scene.
 TEST_F(SceneFrames, ClosingCardAtFullLevel) {
   for (int n = 0; n < 60; ++n) step(5, 1);
-  keys_.hold({0x01});
+  keys_.hold({scan::kEscape});
   step(5, 1);
   keys_.release_all();
   for (int n = 0; n < 40; ++n) step(5, 1);
