@@ -4,6 +4,9 @@
 
 namespace texts {
 
+// The tables below are laid out by hand, one drawn line or one scroller piece per source line.
+// clang-format off
+
 // 82 columns each. Rows 0-1 and 6-12 and 17-18 are drawn white, 2-5 and 13-16 light blue. The
 // name's letters are solid two-column stems of "#": slanted strokes of slashes break up into
 // hatching once the logo lies over the picture.
@@ -206,6 +209,8 @@ const std::array<std::u16string_view, 40> kScrollPieces = {
     u"that is all for now, folks. the text will start again in a moment, so this is the moment to say goodbye. thank you for watching, thank you for reading this far, and thank you for ",
     u"being part of the scene. quorvane is signing off... see you at the next party, in the next compo, and in the next intro. take care of yourselves and never stop making things!",
 };
+
+// clang-format on
 
 std::u16string scroll_text() {
   std::u16string text;

@@ -19,6 +19,8 @@ struct Decoding {
 
 // Well-formed text of every length, then each kind of ill-formed stretch: one U+FFFD for each
 // maximal subpart, and the byte that cut a sequence short read again as a start.
+// One case per line, the byte strings split where a hex escape must end.
+// clang-format off
 const Decoding kDecodings[] = {
     {"ASCII", "ab", u"ab"},
     {"two bytes", "\xC3\xA9", u"\u00E9"},
@@ -48,6 +50,7 @@ const Decoding kDecodings[] = {
     {"sequence cut by a new lead byte", "\xE2\xC3\xA9", {R, u'\u00E9'}},
     {"a good character after a bad one", "\xFF\xE2\x82\xAC", {R, u'\u20AC'}},
 };
+// clang-format on
 
 TEST(Unicode, DecodesUtf8AndReplacesEachIllFormedStretch) {
   for (const Decoding& c : kDecodings) {
@@ -82,13 +85,16 @@ TEST(Unicode, EncodesUtf16AndReplacesLoneSurrogates) {
     const char* name;
     std::u16string text;
     std::string bytes;
-  } cases[] = {
+  };
+  // clang-format off
+  const Encoding cases[] = {
       {"every length", u"a\u00E9\u20AC\U0001F600", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
       {"lone high surrogate before ASCII", {0xD800, u'a'}, "\xEF\xBF\xBD" "a"},
       {"lone high surrogate at the end", {u'a', 0xDBFF}, "a\xEF\xBF\xBD"},
       {"lone low surrogate", {0xDC00, u'a'}, "\xEF\xBF\xBD" "a"},
       {"two high surrogates, then a pair", {0xD83D, 0xD83D, 0xDE00}, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
   };
+  // clang-format on
   for (const Encoding& c : cases) EXPECT_EQ(utf8_from_utf16(c.text.c_str()), c.bytes) << c.name;
   EXPECT_EQ(utf8_from_utf16(nullptr), "");
 }
