@@ -121,6 +121,8 @@ bool startup(ShowState& show, const StartupOptions& options) {
   heap.release();
   if (!window || !screen) {
     music_free();
+    // The music thread opened the audio device (paused) for music_play, which never came.
+    platform::audio_close();
     if (options.error_box) message_box(u"Error", u"Can't open windowed screen!", 0);
     window_close(-1);
     key_stop();

@@ -204,4 +204,8 @@ bool audio_silent_fallback() {
   return audio.device != 0 && audio.fallback;
 }
 
+bool audio_device_open() {
+  return audio.device != 0;
+}
+
 }  // namespace platform

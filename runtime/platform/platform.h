@@ -141,6 +141,7 @@ uint64_t audio_position();
 double audio_device_delay_ms();
 void audio_close();            // stops at once (reset) and closes
 bool audio_silent_fallback();  // true while playing through the silent stand-in
+bool audio_device_open();      // a device (or the stand-in) is open: prepared, playing or paused
 
 // ---- Time and threads --------------------------------------------------------------------
 uint64_t counter_now();        // high-resolution counter ticks, monotonic

@@ -707,6 +707,9 @@ void audio_close() {
 bool audio_silent_fallback() {
   return false;
 }
+bool audio_device_open() {
+  return state().audio;
+}
 
 // ---- Time and threads ---------------------------------------------------------------------
 
