@@ -30,6 +30,52 @@ bool parse_frame(const char*& p, int& frame) {
   return digits > 0;
 }
 
+// What the options given ask for, before their combinations are checked.
+struct Seen {
+  bool help = false, version = false, bench = false, sync_report = false, capture = false, seconds = false,
+       frames = false;
+};
+
+bool parse_seconds_into(const char* value, CliOptions& o) {
+  return parse_seconds(value, o.seconds);
+}
+bool parse_frames_into(const char* value, CliOptions& o) {
+  return cli_parse_frames(value, o.frame_ranges);
+}
+
+// One option: its names, the flag it sets, and what it does with the value that follows it, if
+// one does: keeps it as given (`text`) or parses it (`parse`, refused with `refusal`).
+struct Option {
+  const char* name;
+  const char* alias;
+  bool Seen::*flag;
+  std::string CliOptions::*text = nullptr;
+  bool (*parse)(const char* value, CliOptions& o) = nullptr;
+  const char* refusal = nullptr;
+  bool takes_value() const { return text || parse; }
+};
+
+const Option kOptions[] = {
+    {"--help", "-h", &Seen::help},
+    {"--version", nullptr, &Seen::version},
+    {"--bench", nullptr, &Seen::bench},
+    {"--sync-report", nullptr, &Seen::sync_report},
+    {"--capture", nullptr, &Seen::capture, &CliOptions::capture_dir},
+    {"--video", nullptr, nullptr, &CliOptions::video_path},
+    {"--input", nullptr, nullptr, &CliOptions::input_path},
+    {"--seconds", nullptr, &Seen::seconds, nullptr, parse_seconds_into,
+     "--seconds needs a number of seconds above 0 and at most 86400"},
+    {"--frames", nullptr, &Seen::frames, nullptr, parse_frames_into,
+     "--frames needs frame numbers and ranges such as 0,600,2400-2410"},
+};
+
+const Option* find_option(const char* argument) {
+  for (const Option& option : kOptions)
+    if (!std::strcmp(argument, option.name) || (option.alias && !std::strcmp(argument, option.alias)))
+      return &option;
+  return nullptr;
+}
+
 }  // namespace
 
 const char* cli_usage() {
@@ -76,88 +122,63 @@ bool cli_frame_listed(const std::vector<int>& ranges, int frame) {
 
 bool cli_parse(int argc, const char* const* argv, CliOptions& o, std::string& error) {
   o = {};
-  bool capture = false, bench = false, help = false, version = false, seconds_given = false;
+  Seen seen;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    const bool takes_value = !std::strcmp(a, "--capture") || !std::strcmp(a, "--seconds") ||
-                             !std::strcmp(a, "--input") || !std::strcmp(a, "--frames") ||
-                             !std::strcmp(a, "--video");
+    const Option* option = find_option(a);
+    if (!option) {
+      error = std::string(a[0] == '-' ? "unknown option '" : "unexpected argument '") + a + "'";
+      return false;
+    }
+    if (option->flag) seen.*option->flag = true;
+    if (!option->takes_value()) continue;
     // A value never starts with "--": `--capture --help` is a missing folder, not a folder
     // named "--help". (A path that starts with dashes can be given as ./--name.)
-    if (takes_value && (i + 1 >= argc || argv[i + 1][0] == '\0' || std::strncmp(argv[i + 1], "--", 2) == 0)) {
+    if (i + 1 >= argc || argv[i + 1][0] == '\0' || std::strncmp(argv[i + 1], "--", 2) == 0) {
       error = std::string("option ") + a + " needs a value";
       return false;
     }
-    if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
-      help = true;
-    } else if (!std::strcmp(a, "--version")) {
-      version = true;
-    } else if (!std::strcmp(a, "--bench")) {
-      bench = true;
-    } else if (!std::strcmp(a, "--sync-report")) {
-      o.sync_report = true;
-    } else if (!std::strcmp(a, "--capture")) {
-      capture = true;
-      o.capture_dir = argv[++i];
-    } else if (!std::strcmp(a, "--video")) {
-      o.video_path = argv[++i];
-    } else if (!std::strcmp(a, "--input")) {
-      o.input_path = argv[++i];
-    } else if (!std::strcmp(a, "--seconds")) {
-      seconds_given = true;
-      if (!parse_seconds(argv[++i], o.seconds)) {
-        error = std::string("--seconds needs a number of seconds above 0 and at most 86400, not '") +
-                argv[i] + "'";
-        return false;
-      }
-    } else if (!std::strcmp(a, "--frames")) {
-      o.frames_given = true;
-      if (!cli_parse_frames(argv[++i], o.frame_ranges)) {
-        error = std::string("--frames needs frame numbers and ranges such as 0,600,2400-2410, not '") +
-                argv[i] + "'";
-        return false;
-      }
-    } else if (a[0] == '-') {
-      error = std::string("unknown option '") + a + "'";
-      return false;
-    } else {
-      error = std::string("unexpected argument '") + a + "'";
+    const char* value = argv[++i];
+    if (option->text) o.*option->text = value;
+    if (option->parse && !option->parse(value, o)) {
+      error = std::string(option->refusal) + ", not '" + value + "'";
       return false;
     }
   }
-
-  if (help) {
+  o.sync_report = seen.sync_report;
+  o.frames_given = seen.frames;
+  if (seen.help) {
     o.mode = CliMode::kHelp;
     return true;
   }
-  if (version) {
+  if (seen.version) {
     o.mode = CliMode::kVersion;
     return true;
   }
-  const bool captures = capture || !o.video_path.empty();
-  if (o.sync_report && (bench || captures)) {
+  const bool captures = seen.capture || !o.video_path.empty();
+  if (o.sync_report && (seen.bench || captures)) {
     error = "--sync-report measures the live show; it cannot be combined with --capture, --video or --bench";
     return false;
   }
-  if (bench && captures) {
+  if (seen.bench && captures) {
     error = "--bench cannot be combined with --capture or --video";
     return false;
   }
-  if (!bench && !captures) {
-    if (seconds_given || !o.input_path.empty() || o.frames_given) {
+  if (!seen.bench && !captures) {
+    if (seen.seconds || !o.input_path.empty() || o.frames_given) {
       error = "--seconds, --input and --frames need --capture, --video or --bench";
       return false;
     }
     return true;  // the plain run
   }
-  if (o.frames_given && (bench || !o.video_path.empty())) {
+  if (o.frames_given && (seen.bench || !o.video_path.empty())) {
     error = "--frames chooses the PNGs of a capture; it cannot be combined with --video or --bench";
     return false;
   }
-  o.mode = bench ? CliMode::kBench : CliMode::kCapture;
-  if (!seconds_given) o.seconds = bench ? kBenchDefaultSeconds : kCaptureDefaultSeconds;
+  o.mode = seen.bench ? CliMode::kBench : CliMode::kCapture;
+  if (!seen.seconds) o.seconds = seen.bench ? kBenchDefaultSeconds : kCaptureDefaultSeconds;
   // As the capture counts its frames: the nearest whole frame at 60 a second.
-  if (!bench && o.seconds * 60 + 0.5 >= double(kMaxCaptureFrames) + 1) {
+  if (!seen.bench && o.seconds * 60 + 0.5 >= double(kMaxCaptureFrames) + 1) {
     char text[160];
     std::snprintf(
         text, sizeof text,
