@@ -3,7 +3,8 @@
 # build.sh test — install what is missing, build, and run every test: a normal build (GCC) and a
 #                 sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer, real
 #                 libFuzzer targets), both under a virtual X display, then the threaded playback
-#                 tests under ThreadSanitizer, then the web page in headless Chromium.
+#                 tests and the live intro's start-up under ThreadSanitizer, then the web page in
+#                 headless Chromium, then the Windows programs under Wine; warnings are errors.
 # build.sh web [PORT] — install what is missing, build the web page (build-web/site) and serve it
 #                 at http://127.0.0.1:PORT/ (default 8000) until Ctrl+C.
 # build.sh windows — install what is missing (mingw-w64, Wine), cross-build the libraries from
@@ -19,9 +20,13 @@ cd "$(dirname "$0")"
 . tools/install-missing.sh
 packages=(g++ clang libclang-rt-14-dev cmake ninja-build make pkg-config libsdl2-dev libgl-dev
   libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libpng-dev libjpeg62-turbo-dev zlib1g-dev
-  libgtest-dev libbenchmark-dev libx11-dev dpkg-dev lintian file procps xvfb xauth xfonts-base x11-utils xdotool sox zip unzip)
+  libgtest-dev libx11-dev dpkg-dev lintian file procps xvfb xauth xfonts-base x11-utils xdotool sox zip unzip)
 
 jobs=$(nproc)
+# The tests build with warnings as errors, so that the build stays at none; a plain run or a
+# release does not stop for a warning that a newer compiler finds. Given on every configure,
+# as the cache keeps it between runs of the same folder.
+werror=OFF
 
 # The Windows programs (packaging/windows/build-deps.sh builds the libraries into
 # build-win/deps once). windows_build TESTS — TESTS is ON or OFF.
@@ -36,7 +41,7 @@ windows_build() {
 
 build() {  # build DIR [cmake options...]
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR="$werror" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
@@ -52,21 +57,25 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${packages[@]}"
+    werror=ON
+    export QUORVANE_WERROR=ON  # the web page's build (web/build-web.sh)
     # Tests on explicitly: a tree first configured by `run` has them off in its cache, and ctest
     # must fail rather than pass on finding nothing to run.
     build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=ON
     under_display ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" --timeout 900
     build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DQUORVANE_SANITIZE=ON -DQUORVANE_BENCHMARKS=OFF -DQUORVANE_TESTS=ON
+      -DQUORVANE_SANITIZE=ON -DQUORVANE_TESTS=ON
     # LeakSanitizer on, with only the system libraries' lifetime allocations suppressed.
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
       UBSAN_OPTIONS=print_stacktrace=1 \
       under_display ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs" --timeout 900
-    # The streaming thread and its hand-over, under ThreadSanitizer.
-    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
-      -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_TSAN=ON -DQUORVANE_BENCHMARKS=OFF -DQUORVANE_TESTS=ON >/dev/null
-    cmake --build build-tsan -j "$jobs" --target playback_tests
-    TSAN_OPTIONS=halt_on_error=1 SDL_AUDIODRIVER=dummy \
+    # Under ThreadSanitizer: the streaming thread and its hand-over, and the live intro's
+    # start-up (the pictures decoded and the music's device opened on threads of their own
+    # beside the window), run for some seconds on an X server of its own and ended by Escape.
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR="$werror" -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_TSAN=ON -DQUORVANE_TESTS=ON >/dev/null
+    cmake --build build-tsan -j "$jobs" --target playback_tests quorvane-intro
+    TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp" SDL_AUDIODRIVER=dummy \
       ctest --test-dir build-tsan --output-on-failure --no-tests=error -L threads --timeout 900
     # The web page in headless Chromium (skips with a line when emscripten or Chromium is missing).
     web/test-web.sh

@@ -6,14 +6,14 @@
 #
 #   tools/soak.sh [BINARY] [SECONDS]
 #
-# BINARY defaults to build-asan/quorvane-intro (configure that folder with
+# BINARY defaults to build-sanitize/quorvane-intro (configure that folder with
 # -DQUORVANE_SANITIZE=ON and clang), SECONDS to 1800. Needs Xvfb, xdotool and gdb (the music
 # position is read from the running process's memory every 20 s). Sound goes
 # to SDL's silent driver, which keeps real time. Everything the intro prints is kept in
 # soak-YYYYmmdd-HHMMSS.log in the current folder.
 set -uo pipefail
 
-binary=${1:-build-asan/quorvane-intro}
+binary=${1:-build-sanitize/quorvane-intro}
 seconds=${2:-1800}
 title="quorvane introduction demo 2024"
 restart_order=5
@@ -136,7 +136,7 @@ errors=$(grep -cE "ERROR: AddressSanitizer|runtime error:" "$log")
 leaks=$(grep -E "^SUMMARY: AddressSanitizer: .* leaked" "$log")
 # Mesa's software driver leaves small allocations at exit that LeakSanitizer cannot name
 # ("<unknown module>"); a leak with a frame of our own is listed with its file.
-own_leaks=$(grep -cE "^    #[0-9]+ .* /[^ ]*/(show|effects|module|runtime|assets)/[^ /]+\.(cpp|h):[0-9]+" "$log")
+own_leaks=$(grep -cE "^    #[0-9]+ .* /[^ ]*/(app|show|effects|module|runtime|assets|capture|replay)/[^ /]+\.(cpp|h):[0-9]+" "$log")
 
 echo "soak: ${elapsed} s, $round rounds of keys, words, mouse moves and drags; log in $log"
 echo "keys reached the intro: Space enlarged the window in $enlarged of $round rounds"

@@ -73,7 +73,7 @@ fi
 
 # The intro itself: the host tool that embeds the assets runs under node (CMake's emulator).
 emcmake cmake -S "$root" -B "$out/intro" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_TESTS=OFF \
-  -DQUORVANE_BENCHMARKS=OFF -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR="${QUORVANE_WERROR:-OFF}" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
   -DQUORVANE_WEB_OUT="$out/site" >/dev/null
 cmake --build "$out/intro" -j "$jobs" --target web_page
 
