@@ -20,7 +20,8 @@ cd "$(dirname "$0")"
 . tools/install-missing.sh
 packages=(g++ clang libclang-rt-14-dev cmake ninja-build make pkg-config libsdl2-dev libgl-dev
   libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0 libpng-dev libjpeg62-turbo-dev zlib1g-dev
-  libgtest-dev libx11-dev dpkg-dev lintian file procps xvfb xauth xfonts-base x11-utils xdotool sox zip unzip)
+  libgtest-dev libx11-dev dpkg-dev lintian file procps xvfb xauth xfonts-base x11-utils xdotool sox zip unzip
+  clang-format)
 
 jobs=$(nproc)
 # The tests build with warnings as errors, so that the build stays at none; a plain run or a
@@ -59,6 +60,12 @@ case "${1:-}" in
     install_missing "${packages[@]}"
     werror=ON
     export QUORVANE_WERROR=ON  # the web page's build (web/build-web.sh)
+    # The sources keep the style .clang-format describes (Debian 12's clang-format 14).
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+      git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+    else
+      echo "SKIPPED: the style check (not a git checkout)"
+    fi
     # Tests on explicitly: a tree first configured by `run` has them off in its cache, and ctest
     # must fail rather than pass on finding nothing to run.
     build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=ON

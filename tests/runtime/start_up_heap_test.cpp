@@ -27,10 +27,12 @@
 
 namespace {
 
+#ifdef ZEROED_PAGES_MAPPED
 // Whether the buffer's header says it is a mapping of its own.
 bool is_mapped(void* p) {
   return *reinterpret_cast<size_t*>(static_cast<char*>(p) - zeroed_pages::kHeader) == 1;
 }
+#endif
 
 TEST(ZeroedPages, SizesAndTheStartUpSwitch) {
   const struct {
