@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "capture/capture_files.h"
-#include "capture/virtual_run.h"
+#include "replay/virtual_run.h"
 #include "runtime/draw/draw.h"
 #include "runtime/os/os.h"
 #include "runtime/screen/screen.h"
@@ -25,7 +25,7 @@ constexpr char kProgram[] = "quorvane-intro";
 constexpr size_t kMaxScriptBytes = 1 << 20;
 
 int frames_for(double seconds) {
-  return std::max(1, int(seconds * kScriptFramesPerSecond + 0.5));
+  return std::max(1, int(seconds * replay::kScriptFramesPerSecond + 0.5));
 }
 
 double steady_ms() {
@@ -34,7 +34,7 @@ double steady_ms() {
 }
 
 // Reads and parses the input script; prints the one error line and returns false when refused.
-bool load_script(const std::string& path, InputScript& script) {
+bool load_script(const std::string& path, replay::InputScript& script) {
   if (os::file_kind(path) == os::FileKind::kFolder) {
     std::fprintf(stderr, "%s: %s: the input script is a folder, not a file\n", kProgram, path.c_str());
     return false;
@@ -53,8 +53,8 @@ bool load_script(const std::string& path, InputScript& script) {
     std::fprintf(stderr, "%s: %s: the input script is larger than 1 MB\n", kProgram, path.c_str());
     return false;
   }
-  ScriptError error;
-  if (!input_script_parse(text, script, error)) {
+  replay::ScriptError error;
+  if (!replay::input_script_parse(text, script, error)) {
     std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, path.c_str(), error.line, error.message.c_str());
     return false;
   }
@@ -159,7 +159,7 @@ class Progress {
   bool terminal_;
 };
 
-class CaptureObserver : public VirtualRunObserver {
+class CaptureObserver : public replay::VirtualRunObserver {
  public:
   CaptureObserver(const CliOptions& options, int total, StagingFolder& staging, const std::string& home)
       : options_(options), progress_(total), staging_(&staging), home_(home) {
@@ -234,7 +234,7 @@ class CaptureObserver : public VirtualRunObserver {
   }
 
  public:
-  void frame_drawn(const VirtualFrame& frame) override {
+  void frame_drawn(const replay::VirtualFrame& frame) override {
     if (failed_) return;
     if (video_) {
       capture_read_back(rgb_);
@@ -253,7 +253,7 @@ class CaptureObserver : public VirtualRunObserver {
       pictures.push_back(frame.number);
   }
 
-  bool after_frame(const VirtualFrame& frame) override {
+  bool after_frame(const replay::VirtualFrame& frame) override {
     if (frames_txt_ && std::fprintf(frames_txt_, "%d %u %d %d %d\n", frame.number, frame.clock_ms,
                                     frame.position, frame.row, frame.note) < 0)
       fail(staging_->path("frames.txt") + ": cannot write: " + std::strerror(errno));
@@ -404,7 +404,7 @@ double median_of(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-class BenchObserver : public VirtualRunObserver {
+class BenchObserver : public replay::VirtualRunObserver {
  public:
   struct Sample {
     double wall_ms, cpu_ms;
@@ -435,7 +435,7 @@ class BenchObserver : public VirtualRunObserver {
     cpu_ = os::thread_cpu_ms();
     all_cpu_ = process_cpu_ms();
   }
-  bool after_frame(const VirtualFrame& frame) override {
+  bool after_frame(const replay::VirtualFrame& frame) override {
     screen_finish();  // count the rasteriser's work in the frame that caused it
     samples.push_back(
         {steady_ms() - wall_, os::thread_cpu_ms() - cpu_, frame.position >= 5, process_cpu_ms() - all_cpu_});
@@ -668,7 +668,7 @@ void abandon_at_exit() {
 }  // namespace
 
 int capture_main(const CliOptions& options) {
-  InputScript script;
+  replay::InputScript script;
   if (!options.input_path.empty() && !load_script(options.input_path, script)) return 2;
   const bool video = !options.video_path.empty();
   if (video && !os::program_on_path("ffmpeg")) {
@@ -700,7 +700,7 @@ int capture_main(const CliOptions& options) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return 1;
   }
-  if (!virtual_video_start()) {
+  if (!replay::virtual_video_start()) {
     std::fprintf(stderr, "%s: no video driver could be started for the capture (%s)\n", kProgram,
                  platform::last_error().c_str());
     return 1;
@@ -718,10 +718,10 @@ int capture_main(const CliOptions& options) {
   static bool abandon_registered = false;
   if (!abandon_registered) abandon_registered = std::atexit(abandon_at_exit) == 0;
   g_running = &observer;
-  VirtualRunOptions run;
+  replay::VirtualRunOptions run;
   run.max_frames = total;
   run.script = options.input_path.empty() ? nullptr : &script;
-  const VirtualRunResult result = virtual_run(run, observer);
+  const replay::VirtualRunResult result = replay::virtual_run(run, observer);
   bool ok = observer.finish(error);
   if (ok && !result.started)
     error =
@@ -784,22 +784,23 @@ int capture_main(const CliOptions& options) {
     return 128 + stop;
   }
   std::fprintf(stderr, "%s: %d frames (%zu pictures) and %.3f s of sound written to %s%s\n", kProgram,
-               result.frames, observer.pictures.size(), result.frames / double(kScriptFramesPerSecond),
+               result.frames, observer.pictures.size(),
+               result.frames / double(replay::kScriptFramesPerSecond),
                video ? options.video_path.c_str() : options.capture_dir.c_str(),
                result.show_ended ? " (the show ended)" : "");
   return 0;
 }
 
 int capture_bench_main(const CliOptions& options, long long process_start) {
-  InputScript script;
+  replay::InputScript script;
   if (!options.input_path.empty() && !load_script(options.input_path, script)) return 2;
-  if (!virtual_video_start()) {
+  if (!replay::virtual_video_start()) {
     std::fprintf(stderr, "%s: no video driver could be started for the benchmark (%s)\n", kProgram,
                  platform::last_error().c_str());
     return 1;
   }
   BenchObserver observer;
-  VirtualRunOptions run;
+  replay::VirtualRunOptions run;
   run.max_frames = frames_for(options.seconds);
   run.script = options.input_path.empty() ? nullptr : &script;
   // The real start-up (window shown, music started on the audio output) so that its time is
@@ -807,7 +808,7 @@ int capture_bench_main(const CliOptions& options, long long process_start) {
   run.startup = {/*play_music=*/true, /*show_window=*/true};
   const double main_entry_ms = double(process_start) / 1e6;
   const double run_start_ms = steady_ms();
-  const VirtualRunResult result = virtual_run(run, observer);
+  const replay::VirtualRunResult result = replay::virtual_run(run, observer);
   if (!result.started) {
     std::fprintf(stderr, "%s: the window or its OpenGL screen could not be opened (%s)\n", kProgram,
                  platform::last_error().c_str());

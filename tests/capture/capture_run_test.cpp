@@ -21,6 +21,7 @@
 #include "assets/music.h"
 #include "module/music.h"
 #include "module/playback.h"
+#include "scratch.h"
 #include "show/golden.h"
 
 namespace {
@@ -37,16 +38,11 @@ std::string read_text(const fs::path& path) {
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-// Runs the intro with `args` (already quoted for the shell), keeping what it prints.
-// ctest runs every test in a process of its own, several at once: each process works in
-// folders and files of its own.
-std::string process_tag() {
-  return std::to_string(getpid());
-}
-
+// Runs the intro with `args` (already quoted for the shell), keeping what it prints. Every
+// file a test writes is in its process's own folder (scratch.h).
 Result run_intro(const std::string& args, const std::string& env = "", int limit_s = 200) {
-  const fs::path out = fs::path(::testing::TempDir()) / ("capture_stdout_" + process_tag() + ".txt");
-  const fs::path err = fs::path(::testing::TempDir()) / ("capture_stderr_" + process_tag() + ".txt");
+  const fs::path out = scratch() / "capture_stdout.txt";
+  const fs::path err = scratch() / "capture_stderr.txt";
   // A hung intro ends after 200 s with exit code 124 and what it printed so far, instead
   // of holding the test until ctest's own timeout, which keeps nothing.
   const std::string command = env + " /usr/bin/timeout --kill-after=10 " + std::to_string(limit_s) +
@@ -58,12 +54,6 @@ Result run_intro(const std::string& args, const std::string& env = "", int limit
   r.out = read_text(out);
   r.err = read_text(err);
   return r;
-}
-
-fs::path fresh_dir(const std::string& name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / ("quorvane_" + name + "_" + process_tag());
-  fs::remove_all(dir);
-  return dir;
 }
 
 std::string read_all(const fs::path& path) {
@@ -106,10 +96,20 @@ std::vector<uint32_t> read_png(const fs::path& path, int& width, int& height) {
   return pixels;
 }
 
-// One capture of 2 s shared by the tests that only read it.
+// One capture of 2 s shared by the tests that only read it. Under ctest it is made once per
+// run, before these tests, by the fixture test two_second_capture_make
+// (two_second_capture.cmake), which leaves the capture in FOLDER/capture and what the intro
+// printed in FOLDER/stderr.txt and names FOLDER in QUORVANE_TWO_SECOND_CAPTURE. Run by hand,
+// without that folder, the suite makes its own.
 class TwoSecondCapture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    const char* shared = std::getenv("QUORVANE_TWO_SECOND_CAPTURE");
+    if (shared && *shared && fs::is_directory(fs::path(shared) / "capture")) {
+      dir_ = new fs::path(fs::path(shared) / "capture");
+      result_ = new Result{0, "", read_text(fs::path(shared) / "stderr.txt")};
+      return;
+    }
     dir_ = new fs::path(fresh_dir("two_seconds"));
     result_ = new Result(run_intro("--capture '" + dir_->string() + "' --seconds 2"));
   }
@@ -207,7 +207,7 @@ TEST_F(TwoSecondCapture, FirstFrameIsAllVeilColour) {
 
 TEST(Capture, ScriptedEscapeEndsTheCaptureThreeSecondsLater) {
   const fs::path dir = fresh_dir("escape");
-  const fs::path script = fs::path(::testing::TempDir()) / ("escape_" + process_tag() + ".txt");
+  const fs::path script = scratch() / "escape.txt";
   std::ofstream(script) << "# the user leaves after a second\n1.0 key Escape\n";
   const Result r = run_intro("--capture '" + dir.string() + "' --seconds 10 --frames 0,235-239 --input '" +
                              script.string() + "'");
@@ -226,7 +226,7 @@ TEST(Capture, ScriptedEscapeEndsTheCaptureThreeSecondsLater) {
 // after Escape.
 TEST(Capture, ClosingCardCoversTheLastFrames) {
   const fs::path dir = fresh_dir("closing_card");
-  const fs::path script = fs::path(::testing::TempDir()) / ("escape_card_" + process_tag() + ".txt");
+  const fs::path script = scratch() / "escape_card.txt";
   std::ofstream(script) << "1.0 key Escape\n";
   const Result r =
       run_intro("--capture '" + dir.string() + "' --frames 239 --input '" + script.string() + "'");
@@ -268,7 +268,7 @@ TEST(Capture, TwoRunsPlaceTheFlashWordsAlike) {
 // counters) shows here if the frame's order of work changes.
 TEST(Capture, ScriptedUserFramesHoldTheirGoldenFrames) {
   const fs::path dir = fresh_dir("scripted_user");
-  const fs::path script = fs::path(::testing::TempDir()) / ("user_" + process_tag() + ".txt");
+  const fs::path script = scratch() / "user.txt";
   {
     std::ofstream out(script);
     for (int n = 0; n < 24; ++n) out << (12 + n) / 60.0 << " move " << 100 + 4 * n << " 200\n";
@@ -293,7 +293,7 @@ TEST(Capture, ScriptedUserFramesHoldTheirGoldenFrames) {
 
 TEST(Capture, BadInputScriptIsRefusedAndNothingIsWritten) {
   const fs::path dir = fresh_dir("bad_script");
-  const fs::path script = fs::path(::testing::TempDir()) / ("bad_" + process_tag() + ".txt");
+  const fs::path script = scratch() / "bad.txt";
   std::ofstream(script) << "0.5 key Space\n\n2 type hello\n3 press Escape\n";
   const Result r = run_intro("--capture '" + dir.string() + "' --input '" + script.string() + "'");
   EXPECT_EQ(r.code, 2);
@@ -323,7 +323,7 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
 }
 
 TEST(CommandLine, VideoWithoutFfmpegIsRefused) {
-  const fs::path out = fs::path(::testing::TempDir()) / ("no_ffmpeg_" + process_tag() + ".mp4");
+  const fs::path out = scratch() / "no_ffmpeg.mp4";
   const Result r = run_intro("--video '" + out.string() + "' --seconds 1", "PATH=/nonexistent");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("--video needs ffmpeg"), std::string::npos) << r.err;
@@ -333,11 +333,11 @@ TEST(CommandLine, VideoWithoutFfmpegIsRefused) {
 TEST(Capture, VideoHoldsPicturesAndSoundOfTheCapturedLength) {
   if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
     GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
-  const fs::path out = fs::path(::testing::TempDir()) / ("capture_" + process_tag() + ".mp4");
+  const fs::path out = scratch() / "capture.mp4";
   fs::remove(out);
   const Result r = run_intro("--video '" + out.string() + "' --seconds 1");
   ASSERT_EQ(r.code, 0) << r.err;
-  const fs::path probe = fs::path(::testing::TempDir()) / ("probe_" + process_tag() + ".txt");
+  const fs::path probe = scratch() / "probe.txt";
   const std::string command =
       "ffprobe -v error -show_entries stream=codec_name,width,height,duration -of csv=p=0 '" + out.string() +
       "' > '" + probe.string() + "'";
@@ -364,8 +364,8 @@ std::vector<std::string> entries(const fs::path& dir) {
 Result interrupt_intro(const std::string& intro_args, const std::string& signal_name, const fs::path& watch,
                        const std::string& ready, const std::string& env = "", bool group = false,
                        const std::string& target = "") {
-  const fs::path err = fs::path(::testing::TempDir()) / ("interrupt_stderr_" + process_tag() + ".txt");
-  const fs::path script = fs::path(::testing::TempDir()) / ("interrupt_" + process_tag() + ".sh");
+  const fs::path err = scratch() / "interrupt_stderr.txt";
+  const fs::path script = scratch() / "interrupt.sh";
   std::ofstream(script) << (group ? "set -m\n" : "") << env << " '" QUORVANE_INTRO "' " << intro_args
                         << " 2>'" << err.string() << "' &\n"
                         << "pid=$!\n"
@@ -436,7 +436,7 @@ TEST(Capture, ASignalEndsTheCaptureWithFilesThatAgree) {
 TEST(Capture, FilesOfOthersAreLeftAloneAndLinksAreNotFollowed) {
   const fs::path dir = fresh_dir("others");
   fs::create_directories(dir);
-  const fs::path victim = fs::path(::testing::TempDir()) / ("victim_" + process_tag() + ".txt");
+  const fs::path victim = scratch() / "victim.txt";
   std::ofstream(victim) << "keep me\n";
   std::ofstream(dir / "frame_000999.png") << "an earlier capture's picture\n";
   for (const char* name : {"audio.wav", "frames.txt", "frame_000000.png"})
@@ -467,7 +467,7 @@ TEST(Capture, FilesOfOthersAreLeftAloneAndLinksAreNotFollowed) {
 // Misuse refused before anything is written: exit 2, one line.
 TEST(Capture, MisuseIsRefusedBeforeAnythingIsWritten) {
   const fs::path dir = fresh_dir("misuse");
-  const fs::path folder = fs::path(::testing::TempDir());
+  const fs::path folder = scratch();
   const struct {
     std::string args, message;
   } cases[] = {
@@ -487,7 +487,7 @@ TEST(Capture, MisuseIsRefusedBeforeAnythingIsWritten) {
 
 // A stand-in encoder on PATH: `body` is its shell script.
 fs::path fake_ffmpeg(const std::string& name, const std::string& body) {
-  const fs::path bin = fs::path(::testing::TempDir()) / ("fake_ffmpeg_" + name + "_" + process_tag());
+  const fs::path bin = scratch() / ("fake_ffmpeg_" + name);
   fs::create_directories(bin);
   std::ofstream(bin / "ffmpeg") << "#!/bin/sh\n" << body << "\n";
   fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
@@ -543,8 +543,8 @@ std::string on_path(const fs::path& bin) {
 class PrivateXServer {
  public:
   explicit PrivateXServer(const std::string& arguments) {
-    const fs::path number = fs::path(::testing::TempDir()) / ("xvfb_display_" + process_tag());
-    const fs::path pid = fs::path(::testing::TempDir()) / ("xvfb_pid_" + process_tag());
+    const fs::path number = scratch() / "xvfb_display";
+    const fs::path pid = scratch() / "xvfb_pid";
     fs::remove(number);
     const std::string command = "Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 " + arguments +
                                 " 3>'" + number.string() + "' >/dev/null 2>&1 & echo $! >'" + pid.string() +
@@ -730,8 +730,6 @@ TEST(Capture, WorkingFoldersDoNotOutliveTheirRun) {
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(running / "frame_000000.png"));
   EXPECT_TRUE(fs::exists(unknown / "previous" / "audio.wav"));
-  fs::remove_all(running);
-  fs::remove_all(unknown);
 }
 
 // A write error on the sound names the file and the system's reason, as one on a picture does.

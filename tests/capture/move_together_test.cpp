@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/os/os.h"
+#include "scratch.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ struct Folders {
 // inside it holding this run's a.png, b.wav and c.txt.
 Folders prepare(const std::string& name) {
   Folders f;
-  f.dir = fs::path(::testing::TempDir()) / ("quorvane_move_" + name);
-  fs::remove_all(f.dir);
+  f.dir = fresh_dir("move_" + name);
   f.staging = f.dir / ".work";
   fs::create_directories(f.staging);
   write(f.dir / "a.png", "earlier a");
@@ -83,8 +83,7 @@ TEST(MoveTogether, AllInPlaceOrAllAsBefore) {
 
 // Removing a working folder with what it holds, links not followed.
 TEST(MoveTogether, RemoveTreeDoesNotFollowLinks) {
-  const fs::path root = fs::path(::testing::TempDir()) / "quorvane_remove_tree";
-  fs::remove_all(root);
+  const fs::path root = fresh_dir("remove_tree");
   fs::create_directories(root / "tree" / "previous");
   fs::create_directories(root / "outside");
   write(root / "outside" / "keep.txt", "keep");

@@ -3,13 +3,14 @@
 // silent exit 0; a benchmark whose window fails says why. Each run is a process of its own.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "scratch.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct Outcome {
 
 // Runs the intro with `args` (quoted for the shell) and standard output sent to `out`.
 Outcome run_intro(const std::string& env, const std::string& args, const std::string& out) {
-  const fs::path err = fs::path(::testing::TempDir()) / ("stdout_stderr_" + std::to_string(getpid()) + ".txt");
+  const fs::path err = scratch() / "stdout_stderr.txt";
   // A hung intro ends after 100 s with exit code 124 and what it printed so far.
   const std::string command = "env " + env + " /usr/bin/timeout --kill-after=10 100 '" QUORVANE_INTRO "' " +
                               args + " >" + out + " 2>'" + err.string() + "'";

@@ -1,4 +1,4 @@
-// capture/virtual_run.h — runs the show on a virtual clock, with its music rendered in lockstep
+// replay/virtual_run.h — runs the show on a virtual clock, with its music rendered in lockstep
 // and an optional scripted user; the frames and the sound go to an observer.
 //
 // Virtual time: frame n is run at exactly n * 1000 / 60 ms (a 60,000 Hz counter, 1000 ticks per
@@ -21,10 +21,10 @@
 
 #include <cstdint>
 
-#include "capture/input_script.h"
+#include "replay/input_script.h"
 #include "show/show.h"
 
-namespace capture {
+namespace replay {
 
 inline constexpr int kVirtualAudioFramesPerFrame = 44100 / look::kFramesPerSecond;  // 735
 
@@ -74,4 +74,4 @@ bool virtual_video_start();
 
 VirtualRunResult virtual_run(const VirtualRunOptions& options, VirtualRunObserver& observer);
 
-}  // namespace capture
+}  // namespace replay

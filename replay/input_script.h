@@ -1,5 +1,5 @@
-// capture/input_script.h — a scripted user for captures and benchmarks: key presses, typed text
-// and mouse moves at given times, read from a small text file.
+// replay/input_script.h — a scripted user for replays (captures, benchmarks, tests): key presses,
+// typed text and mouse moves at given times, read from a small text file.
 //
 //   # a comment; blank lines are skipped
 //   1.0  key Space        pressed in the first frame at or after 1.0 s, released in the next
@@ -24,7 +24,7 @@
 
 #include "effects/look.h"
 
-namespace capture {
+namespace replay {
 
 inline constexpr int kScriptFramesPerSecond = look::kFramesPerSecond;
 inline constexpr int kScriptMaxSeconds = 86400;
@@ -55,4 +55,4 @@ bool input_script_parse(std::string_view text, InputScript& script, ScriptError&
 // The scan code and typed character of a key name, or false for an unknown name.
 bool input_script_key(std::string_view name, int& scan_code, char16_t& text);
 
-}  // namespace capture
+}  // namespace replay

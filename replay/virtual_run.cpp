@@ -1,5 +1,5 @@
 // The show on a virtual clock with lockstep music and a scripted user (see virtual_run.h).
-#include "capture/virtual_run.h"
+#include "replay/virtual_run.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -16,7 +16,7 @@
 #include "runtime/window/window.h"
 #include "show/frame_pacing.h"
 
-namespace capture {
+namespace replay {
 namespace {
 
 constexpr uint64_t kTicksPerSecond = 60000;  // so that a frame is exactly 1000 ticks
@@ -230,4 +230,4 @@ VirtualRunResult virtual_run(const VirtualRunOptions& options, VirtualRunObserve
   return result;
 }
 
-}  // namespace capture
+}  // namespace replay

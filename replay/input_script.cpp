@@ -1,12 +1,12 @@
 // Parser of the scripted user's text (see input_script.h).
-#include "capture/input_script.h"
+#include "replay/input_script.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "runtime/platform/scan_codes.h"
 
-namespace capture {
+namespace replay {
 namespace {
 
 // Named keys (lower case) to PC set-1 scan codes and the character the key types.
@@ -257,4 +257,4 @@ bool input_script_parse(std::string_view text, InputScript& script, ScriptError&
   return true;
 }
 
-}  // namespace capture
+}  // namespace replay
