@@ -133,6 +133,8 @@ int64_t render_ramp(const int16_t* data, int64_t position, int64_t step, float& 
                                       _mm_mul_ps(_mm_unpackhi_ps(s, s), _mm_setr_ps(l2, r2, l3, r3))));
     }
   }
+#else
+  (void)groups;  // one frame at a time is the only path without SSE2
 #endif
   for (; f < frames; ++f) {
     const float s = interpolate(data, position);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "runtime/os/os.h"
 #include "runtime/platform/platform.h"
 #include "show/show.h"
 
@@ -16,17 +17,9 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
+    os::set_environment(name, value);
   }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
+  ~ScopedEnv() { os::set_environment(name_, old_ ? old_->c_str() : nullptr); }
 
  private:
   const char* name_;
@@ -34,7 +27,8 @@ class ScopedEnv {
 };
 
 TEST(StartupWithoutAWindow, ClosesTheAudioDeviceTheMusicThreadOpened) {
-  const ScopedEnv video("SDL_VIDEODRIVER", "bogus"), display("DISPLAY", nullptr), audio("SDL_AUDIODRIVER", "dummy");
+  const ScopedEnv video("SDL_VIDEODRIVER", "bogus"), display("DISPLAY", nullptr),
+      audio("SDL_AUDIODRIVER", "dummy");
   auto* state = new show::ShowState;
   EXPECT_FALSE(show::startup(*state, {/*play_music=*/true, /*show_window=*/false, /*error_box=*/false}));
   EXPECT_FALSE(platform::audio_device_open());
