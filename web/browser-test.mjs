@@ -470,7 +470,13 @@ try {
       // neighbouring texel where a stretched quad's edge falls exactly on a pixel centre. So: the
       // mean difference per channel under 1, and at least 99 % of pixels within 4 of the native
       // value in every channel.
-      for (const frame of [0, 300, 2700]) {
+      // Frames: the opening's first, one of its later ones, and two of the main phase: 2653 with
+      // the logo stretched by its beat zoom (808 x 308 from 800 x 304) and 2700 at its own size.
+      // Their stretched sprites (logo, backdrop, nebula picture) and sheets holding some of their
+      // rows (the disc canvas's 208, the band's one texel) sample through the texture sizes the
+      // page normalises by, which the desktop's rectangle textures never read: a wrong stored
+      // size (the picture's instead of the layout's, or one row off) fails the main-phase frames.
+      for (const frame of [0, 300, 2653, 2700]) {
         const file = `${captureDir}/frame_${String(frame).padStart(6, '0')}.png`;
         if (!fs.existsSync(file)) { console.log(`skipped: frame ${frame} comparison (no native capture)`); continue; }
         const p = await browser.newPage();

@@ -44,7 +44,7 @@ rm -rf "$capture"
 if [ -x "$root/build/quorvane-intro" ]; then
   mkdir -p "$capture"
   display=(); [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ] && display=(xvfb-run -a -s '-screen 0 1920x1080x24')
-  if ! "${display[@]}" "$root/build/quorvane-intro" --capture "$capture" --seconds 46 --frames 0,300,2700 \
+  if ! "${display[@]}" "$root/build/quorvane-intro" --capture "$capture" --seconds 46 --frames 0,300,2653,2700 \
     >"$root/build-web/native-capture.log" 2>&1; then
     cat "$root/build-web/native-capture.log" >&2
     echo "web page test: the native capture failed" >&2

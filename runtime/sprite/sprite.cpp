@@ -26,6 +26,7 @@ SpriteTable& table() {
 
 uint32_t default_key = 0;  // sprite_transparent_colour(-1, ...); under lock()
 uint32_t last_serial = 0;
+int textures_to_refuse = 0;  // refuse_new_textures(); main thread only
 
 // A decoded picture in the texture's layout: rows bottom-up, each pixel r, g, b and the
 // picture's own alpha (255 for 24 bits).
@@ -97,6 +98,10 @@ bool texture_shared(const Sprite& sprite) {
 // A new texture of the given size, contents undefined; 0 when OpenGL refuses it.
 GLuint new_texture(int width, int height) {
   flush_batch();
+  if (textures_to_refuse > 0) {
+    --textures_to_refuse;
+    return 0;
+  }
   for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {  // older errors are not ours
   }
   GLuint name = 0;
@@ -323,12 +328,23 @@ bool upload_rows(Sprite& sprite, int first_row, int row_count) {
 }
 }  // namespace
 
-void hold_whole_rows(Sprite& sprite) {
-  if (sprite.whole_rows) return;
+bool hold_whole_rows(Sprite& sprite) {
+  if (sprite.whole_rows) return true;
+  if (sprite.layout.rows == sprite.texture_height) {
+    sprite.whole_rows = true;
+    return true;
+  }
+  if (!hold_pixels(sprite)) return false;
+  // The layout is planned from the flag; it stays set only when the texture took every row, so
+  // that a refused texture is asked for again by the next stretched display, not taken as held.
   sprite.whole_rows = true;
-  if (sprite.layout.rows == sprite.texture_height || !hold_pixels(sprite)) return;
-  upload(sprite);
+  sprite.whole_rows = upload(sprite);
   settle(sprite);
+  return sprite.whole_rows;
+}
+
+void refuse_new_textures(int count) {
+  textures_to_refuse = count;
 }
 
 Pixels read_texture(const Sprite& sprite) {

@@ -55,11 +55,12 @@ struct Colour {
 struct Texels {
   int x, y, width, height;
 };
-void append_quad(const Sprite& s, int x, int y, int width, int height, Texels texels, Colour c) {
-  const int screen_height = screen_logical_height();
+void append_quad(const Sprite& s, GLfloat x, GLfloat y, GLfloat width, GLfloat height, Texels texels,
+                 Colour c) {
+  const GLfloat screen_height = GLfloat(screen_logical_height());
   // The projection counts y upwards from the bottom edge of the logical screen.
-  const GLfloat left = GLfloat(x), right = GLfloat(x + width);
-  const GLfloat bottom = GLfloat(screen_height - y - height), top = bottom + GLfloat(height);
+  const GLfloat left = x, right = x + width;
+  const GLfloat bottom = screen_height - y - height, top = bottom + height;
   const GLfloat s0 = GLfloat(texels.x), s1 = GLfloat(texels.x + texels.width);
   const GLfloat t1 = GLfloat(s.texture_height - s.layout.first_row - texels.y),
                 t0 = t1 - GLfloat(texels.height);
@@ -146,7 +147,7 @@ void sprite_display(int number, int x, int y, int intensity, int32_t colour) {
   // transparent). A stretched sprite is one quad, as is one without tiles yet; it needs every
   // row in its texture, as its quad's edges need not fall on texel edges.
   const bool whole_texels = w == s->clip_width && h == s->clip_height && !s->tiles.empty();
-  if (!whole_texels && s->layout.rows != s->texture_height) hold_whole_rows(*s);
+  const bool rows_held = whole_texels || s->layout.rows == s->texture_height || hold_whole_rows(*s);
 
   const Mode mode = colour == -1 ? Mode::modulate : Mode::silhouette;
   const GLubyte alpha = GLubyte(std::clamp(intensity, 0, 255));
@@ -166,14 +167,25 @@ void sprite_display(int number, int x, int y, int intensity, int32_t colour) {
   const GLubyte b = mode == Mode::modulate ? 255 : GLubyte((colour >> 16) & 0xFF);
 
   const Colour rgba{r, g, b, alpha};
-  if (!whole_texels) {
-    append_quad(*s, x, y, w, h, {s->clip_x, s->clip_y, s->clip_width, s->clip_height}, rgba);
-    return;
-  }
   // The held rows, counted from the picture's top.
   const int held_top = s->texture_height - s->layout.first_row - s->layout.rows;
   const int held_bottom = s->texture_height - s->layout.first_row;
   const int clip_right = s->clip_x + s->clip_width, clip_bottom = s->clip_y + s->clip_height;
+  if (!whole_texels) {
+    if (rows_held) {
+      append_quad(*s, x, y, w, h, {s->clip_x, s->clip_y, s->clip_width, s->clip_height}, rgba);
+      return;
+    }
+    // The texture could not be given every row (OpenGL refused it; the next display asks
+    // again). Every row it lacks is transparent, so the quad is cut to the rows it holds, at
+    // the stretched scale: the pixels whose centres fall on those rows sample them as before.
+    const int top = std::max(s->clip_y, held_top), bottom = std::min(clip_bottom, held_bottom);
+    if (top >= bottom) return;
+    const GLfloat scale = GLfloat(h) / GLfloat(s->clip_height);
+    append_quad(*s, GLfloat(x), GLfloat(y) + GLfloat(top - s->clip_y) * scale, GLfloat(w),
+                GLfloat(bottom - top) * scale, {s->clip_x, top, s->clip_width, bottom - top}, rgba);
+    return;
+  }
   for (int ty = s->clip_y / kTileHeight; ty * kTileHeight < clip_bottom; ++ty) {
     const int top = std::max({s->clip_y, ty * kTileHeight, held_top});
     const int bottom = std::min({clip_bottom, (ty + 1) * kTileHeight, held_bottom});

@@ -107,8 +107,13 @@ void key(uint32_t* pixels, size_t count, uint32_t colour);
 // anew; some rows: it only grows, so that a canvas drawn every frame settles on one texture).
 // False when OpenGL refuses a new texture; the sprite keeps its old one. Caller holds lock().
 bool upload(Sprite& sprite, int first_row = 0, int row_count = -1);
-// Makes the texture hold every row (see whole_rows). Caller holds lock().
-void hold_whole_rows(Sprite& sprite);
+// Makes the texture hold every row (see whole_rows). False when it cannot (no memory for the
+// copy, or OpenGL refuses the texture): the texture and its layout stay as they were, and the
+// next call tries again. Caller holds lock().
+bool hold_whole_rows(Sprite& sprite);
+// Test seam: the next `count` new textures are refused, as OpenGL refuses one it has no memory
+// for. Main thread only.
+void refuse_new_textures(int count);
 
 // Makes sure the sprite holds its copy, reading it back from the texture when it was dropped.
 // False without the memory for it. Caller holds lock().

@@ -577,3 +577,44 @@ TEST_F(Sprites, CanvasTextureGrowsWithTheRowsItsShapesReach) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row drawn right beside the rows the texture holds (here a band, held as one texel) does not
+// fit the layout: it reaches the texture and the screen.
+TEST_F(Sprites, RowRightBesideTheHeldRowsReachesTheTexture) {
+  for (const int row : {25, 348}) {  // right above and right below the band's rows 26..347
+    SCOPED_TRACE(row);
+    ASSERT_NE(sprite_create(7, 800, 640), 0);
+    rows_of(0x462301, 26, 322);
+    rows_of(0x10E0F0, row, 1);
+    EXPECT_TRUE(texture_matches_copy(7));
+    screen_clear(kBackground);
+    sprite_display(7, 0, 0, 255);
+    const auto screen = read_screen();
+    EXPECT_EQ(at(screen, 400, row), 0x10E0F0u);
+    EXPECT_EQ(at(screen, 400, row == 25 ? 26 : 347), 0x462301u);
+    EXPECT_EQ(at(screen, 400, row == 25 ? 24 : 349), kBackground);
+  }
+}
+
+// A stretched display needs every row in the texture. When OpenGL refuses the texture for them,
+// that display shows the rows held (every other row is transparent) and the next one asks again.
+TEST_F(Sprites, StretchedDisplayAsksAgainForEveryRowAfterARefusal) {
+  ASSERT_NE(sprite_create(7, 800, 640), 0);
+  rows_of(0x462301, 26, 322);
+  sprite_zoom(7, 731, 517);
+  const auto whole_rows_held = [] {
+    std::lock_guard<std::recursive_mutex> guard(sprite_store::lock());
+    const sprite_store::Sprite* s = sprite_store::find(7);
+    return s->whole_rows && s->layout.rows == 640;
+  };
+  sprite_store::refuse_new_textures(1);
+  EXPECT_EQ(display_differences(7, -5, 9), 0);
+  EXPECT_FALSE(whole_rows_held());
+  EXPECT_EQ(display_differences(7, -5, 9), 0);
+  EXPECT_TRUE(whole_rows_held());
+  EXPECT_TRUE(texture_matches_copy(7));
+}
+
+}  // namespace
