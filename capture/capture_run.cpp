@@ -709,7 +709,8 @@ int capture_main(const CliOptions& options) {
   // Everything is written in a folder of the run's own inside DIR (or beside OUT), made once the
   // show has started, and moved into place only when complete: a failed run leaves DIR as it
   // was. Folders that killed runs left there go first.
-  const std::string home = options.capture_dir.empty() ? os::parent_folder(options.video_path) : options.capture_dir;
+  const std::string home =
+      options.capture_dir.empty() ? os::parent_folder(options.video_path) : options.capture_dir;
   if (const int removed = StagingFolder::remove_abandoned(home))
     std::fprintf(stderr, "%s: removed %d working folder%s of an earlier capture that was ended in %s\n",
                  kProgram, removed, removed == 1 ? "" : "s", home.c_str());

@@ -29,8 +29,7 @@ int logo_build(Logo& logo, int font_sprite, int logo_sprite) {
   for (size_t k = 0; k < texts::kLogoLines.size(); ++k) {
     const std::u16string_view row = texts::kLogoLines[k];
     const int x = (look::kScreenWidth - int(row.size()) * advance) / 2;  // each row centred by its own length
-    bitmap_font_text(font_sprite, x, top + pitch * int(k), advance, line_height, row, kRowColours[k],
-                     255);
+    bitmap_font_text(font_sprite, x, top + pitch * int(k), advance, line_height, row, kRowColours[k], 255);
   }
   sprite_grab_screen(logo_sprite, 0, 0, logo.width, logo.height);
   // The grab takes the default key colour, black at start; keying black here keeps the

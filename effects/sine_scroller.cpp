@@ -50,8 +50,7 @@ void render_strip(const SineScroller& s) {
     const int source_y = (index / font.columns) * font.glyph_height;
     if (source_x >= 0 && source_y >= 0)
       image_grab(s.numbers.font_image, glyph, source_x, source_y, font.glyph_width, font.glyph_height);
-    if (image_exists(glyph))
-      draw_image(image_handle(glyph), s.x_offset + i * font.glyph_width, 0);
+    if (image_exists(glyph)) draw_image(image_handle(glyph), s.x_offset + i * font.glyph_width, 0);
   }
   draw_stop();
 }

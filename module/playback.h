@@ -47,7 +47,7 @@ int music_load_memory(const void* address, int32_t length);
 bool music_free();
 music_module* music_current();
 
-bool music_play();     // false without a current module or when the device cannot be opened
+bool music_play();  // false without a current module or when the device cannot be opened
 // Does the slow part of music_play ahead of it: starts the current module from its beginning
 // and renders the ring's first loop (about a second of sound, some 100 ms of work), which the
 // next music_play then opens the device with instead of rendering it. A program may call it on

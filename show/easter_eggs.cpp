@@ -3,10 +3,10 @@
 #include <string_view>
 
 #include "assets/texts.h"
-#include "show/frame_pacing.h"
 #include "runtime/sprite/sprite.h"
 #include "show/drawing.h"
 #include "show/format.h"
+#include "show/frame_pacing.h"
 #include "show/objects.h"
 #include "show/scene.h"
 

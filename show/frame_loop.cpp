@@ -2,13 +2,13 @@
 // music), the advance and the paint, the flip and the wait for the next 1/60 s slot.
 #include <cmath>
 
-#include "show/frame_pacing.h"
 #include "module/playback.h"
 #include "runtime/input/input.h"
 #include "runtime/platform/scan_codes.h"
 #include "runtime/screen/screen.h"
 #include "runtime/window/window.h"
 #include "show/drawing.h"
+#include "show/frame_pacing.h"
 #include "show/scene.h"
 #include "show/show.h"
 

@@ -54,7 +54,8 @@ std::FILE* create_new_file(const std::string& path, std::string& reason) {
 
 std::FILE* create_or_truncate_file(const std::string& path, std::string& reason) {
   // O_NONBLOCK: opening a FIFO must not wait for a reader before the type check refuses it.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
     reason = errno_text();
     return nullptr;
@@ -135,7 +136,8 @@ FileKind entry_kind(const std::string& path) {
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }

@@ -77,8 +77,10 @@ std::FILE* create_new_file(const std::string& path, std::string& reason) {
 std::FILE* create_or_truncate_file(const std::string& path, std::string& reason) {
   const std::wstring wide = widen(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-    reason = attributes & FILE_ATTRIBUTE_DIRECTORY ? "is a directory" : "is a link; refusing to write through it";
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    reason =
+        attributes & FILE_ATTRIBUTE_DIRECTORY ? "is a directory" : "is a link; refusing to write through it";
     return nullptr;
   }
   // Checked before truncating: a device name must not be opened for writing at all.
@@ -86,8 +88,8 @@ std::FILE* create_or_truncate_file(const std::string& path, std::string& reason)
     reason = "not a regular file";
     return nullptr;
   }
-  const int fd = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                        _S_IREAD | _S_IWRITE);
+  const int fd =
+      _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
   if (fd < 0) {
     reason = errno_text();
     return nullptr;
@@ -183,8 +185,8 @@ bool same_file(const std::string& a, const std::string& b) {
                      GetFileInformationByHandle(ha, &ia) && GetFileInformationByHandle(hb, &ib);
   if (ha != INVALID_HANDLE_VALUE) CloseHandle(ha);
   if (hb != INVALID_HANDLE_VALUE) CloseHandle(hb);
-  return known && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
-         ia.nFileIndexLow == ib.nFileIndexLow;
+  return known && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
 bool make_folder(const std::string& path, std::string& reason) {
@@ -203,7 +205,8 @@ bool make_unique_folder(const std::string& parent, const std::string& prefix, st
                         std::string& reason) {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   static std::atomic<unsigned> counter{0};
-  uint64_t seed = GetTickCount64() * 0x9E3779B97F4A7C15ull ^ GetCurrentProcessId() ^ (uint64_t(counter++) << 32);
+  uint64_t seed =
+      GetTickCount64() * 0x9E3779B97F4A7C15ull ^ GetCurrentProcessId() ^ (uint64_t(counter++) << 32);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = parent + "/" + prefix;
     for (int i = 0; i < 6; ++i) {

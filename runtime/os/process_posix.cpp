@@ -162,9 +162,9 @@ ProgramResult run_program(const std::vector<std::string>& arguments, int timeout
       for (;;) {
         int left = -1;
         if (timeout_ms >= 0) {
-          const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now() - start)
-                                 .count();
+          const auto spent =
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                  .count();
           left = int(std::max<long long>(0, timeout_ms - spent));
         }
         pollfd ready{out[0], POLLIN, 0};

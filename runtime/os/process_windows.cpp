@@ -57,7 +57,8 @@ std::wstring find_program(const std::string& name) {
   std::wstring wide = widen(name);
   const bool has_folder = wide.find_first_of(L"/\\:") != std::wstring::npos;
   const size_t dot = wide.rfind(L'.');
-  const bool has_extension = dot != std::wstring::npos && wide.find_first_of(L"/\\", dot) == std::wstring::npos;
+  const bool has_extension =
+      dot != std::wstring::npos && wide.find_first_of(L"/\\", dot) == std::wstring::npos;
   const std::wstring candidates[2] = {wide, wide + L".exe"};
   if (has_folder) {
     for (const std::wstring& c : candidates)
@@ -92,7 +93,8 @@ HANDLE inheritable(HANDLE h) {
 
 // Starts `arguments` with the given standard handles (each made inheritable for the child and
 // closed here after); the process handle, or null with `reason`.
-HANDLE spawn(const std::vector<std::string>& arguments, HANDLE in, HANDLE out, HANDLE err, std::string& reason) {
+HANDLE spawn(const std::vector<std::string>& arguments, HANDLE in, HANDLE out, HANDLE err,
+             std::string& reason) {
   const std::wstring program = find_program(arguments[0]);
   if (program.empty()) {
     reason = arguments[0] + ": cannot start: not found";
@@ -142,9 +144,23 @@ int wait_bounded(HANDLE process, int timeout_ms, bool* timed_out, bool* stopped 
   return GetExitCodeProcess(process, &code) ? int(code) : -1;
 }
 
+// A child's standard output read to its end on a thread of its own (CreateThread's routine).
+struct OutputReader {
+  HANDLE pipe;
+  std::string* output;
+};
+DWORD WINAPI read_output(void* p) {
+  auto* r = static_cast<OutputReader*>(p);
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(r->pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) r->output->append(buffer, n);
+  return 0;
+}
+
 HANDLE open_null_input() {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  return CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                     nullptr);
 }
 
 }  // namespace
@@ -166,12 +182,11 @@ PipedProcess::~PipedProcess() {
 bool PipedProcess::start(const std::vector<std::string>& arguments, std::string& reason) {
   // Anonymous pipes cannot be overlapped: a named pipe of the process's own, used once.
   static std::atomic<unsigned> serial{0};
-  const std::wstring name = L"\\\\.\\pipe\\quorvane-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(serial++);
-  const HANDLE ours = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED |
-                                                         FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                       PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 1 << 20, 0, 0,
-                                       nullptr);
+  const std::wstring name =
+      L"\\\\.\\pipe\\quorvane-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(serial++);
+  const HANDLE ours = CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+      PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 1 << 20, 0, 0, nullptr);
   if (ours == INVALID_HANDLE_VALUE) {
     reason = "cannot make a pipe: " + windows::last_error_text();
     return false;
@@ -260,22 +275,8 @@ ProgramResult run_program(const std::vector<std::string>& arguments, int timeout
   if (keep_output) {
     // Read on a thread of its own, so that the wait below keeps its bound when the child
     // writes nothing and does not end.
-    struct Reader {
-      HANDLE pipe;
-      std::string* output;
-    } reader{read_end, &result.output};
-    const HANDLE thread = process ? CreateThread(
-                                        nullptr, 0,
-                                        [](void* p) -> DWORD {
-                                          auto* r = static_cast<Reader*>(p);
-                                          char buffer[4096];
-                                          DWORD n = 0;
-                                          while (ReadFile(r->pipe, buffer, sizeof buffer, &n, nullptr) && n > 0)
-                                            r->output->append(buffer, n);
-                                          return 0;
-                                        },
-                                        &reader, 0, nullptr)
-                                  : nullptr;
+    OutputReader reader{read_end, &result.output};
+    const HANDLE thread = process ? CreateThread(nullptr, 0, read_output, &reader, 0, nullptr) : nullptr;
     if (process)
       result.exit_code =
           wait_bounded(process, timeout_ms, &result.timed_out, stop_on_request ? &result.stopped : nullptr);

@@ -27,8 +27,8 @@ constexpr int kBlockFrames = 1024;  // the dummy driver keeps time best with 102
 struct Audio {
   SDL_AudioDeviceID device = 0;
   bool fallback = false;
-  bool subsystem = false;  // the audio subsystem was started by audio_open or audio_prepare
-  bool prepared = false;   // the device is open and paused, waiting for audio_open's buffer
+  bool subsystem = false;     // the audio subsystem was started by audio_open or audio_prepare
+  bool prepared = false;      // the device is open and paused, waiting for audio_open's buffer
   std::string prepare_error;  // why audio_prepare fell back to the silent device, if it did
   const uint8_t* buffer = nullptr;
   uint32_t bytes = 0;

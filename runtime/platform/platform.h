@@ -48,7 +48,8 @@ bool window_visible(WindowId window);
 // but enlarged it takes instead the largest box of the proportions it was made with that fits
 // the browser window, at least its size when made, and follows the browser window's resizes.
 enum class WindowFit { kGiven, kEnlarged };
-void window_set_bounds(WindowId window, int x, int y, int width, int height, WindowFit fit = WindowFit::kGiven);
+void window_set_bounds(WindowId window, int x, int y, int width, int height,
+                       WindowFit fit = WindowFit::kGiven);
 void window_move(WindowId window, int x, int y);
 void window_get_position(WindowId window, int* x, int* y);
 void window_get_client_size(WindowId window, int* width, int* height);  // drawable pixels

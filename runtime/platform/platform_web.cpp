@@ -30,8 +30,8 @@ struct State {
   bool video = false;
   bool window = false;
   bool visible = false;
-  bool enlarged = false;  // the largest box of the windowed proportions that fits the browser window
-  int width = 0, height = 0;                    // the canvas's pixels now
+  bool enlarged = false;      // the largest box of the windowed proportions that fits the browser window
+  int width = 0, height = 0;  // the canvas's pixels now
   int windowed_width = 0, windowed_height = 0;  // as the show made the canvas: the picture's size
   bool focus = true;
   std::deque<Message> messages;
@@ -309,8 +309,8 @@ void enlarged_size(int* width, int* height) {
   const auto& s = state();
   const int inner_width = EM_ASM_INT({ return window.innerWidth; });
   const int inner_height = EM_ASM_INT({ return window.innerHeight; });
-  const int h = std::max(s.windowed_height,
-                         std::min(inner_height, inner_width * s.windowed_height / s.windowed_width));
+  const int h =
+      std::max(s.windowed_height, std::min(inner_height, inner_width * s.windowed_height / s.windowed_width));
   *width = h * s.windowed_width / s.windowed_height;
   *height = h;
 }

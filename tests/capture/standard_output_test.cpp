@@ -62,7 +62,8 @@ TEST(StandardOutput, AFullDiskIsAnErrorNotSuccess) {
     const Outcome r = run_intro("SDL_AUDIODRIVER=dummy", c.args, "/dev/full");
     EXPECT_EQ(r.code, 1) << c.what << " lost without a word: " << r.err;
     const std::string line = "quorvane-intro: standard output: cannot write: No space left on device\n";
-    EXPECT_TRUE(r.err.size() >= line.size() && r.err.compare(r.err.size() - line.size(), line.size(), line) == 0)
+    EXPECT_TRUE(r.err.size() >= line.size() &&
+                r.err.compare(r.err.size() - line.size(), line.size(), line) == 0)
         << "the last line names the failure: " << r.err;
   }
 }
@@ -70,9 +71,10 @@ TEST(StandardOutput, AFullDiskIsAnErrorNotSuccess) {
 // No window (SDL cannot load its EGL library here): the benchmark prints SDL's reason, as the
 // capture does, instead of only saying that it failed.
 TEST(StandardOutput, BenchmarkSaysWhyItsWindowFailed) {
-  const Outcome r = run_intro("-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen "
-                          "SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so.1 SDL_AUDIODRIVER=dummy",
-                          "--bench --seconds 0.1", "/dev/null");
+  const Outcome r = run_intro(
+      "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen "
+      "SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so.1 SDL_AUDIODRIVER=dummy",
+      "--bench --seconds 0.1", "/dev/null");
   EXPECT_EQ(r.code, 1) << r.err;
   const std::string said = "quorvane-intro: the window or its OpenGL screen could not be opened (";
   const size_t at = r.err.find(said);

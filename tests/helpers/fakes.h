@@ -84,7 +84,8 @@ class ScriptedKeys {
     uint8_t raw[256] = {};
     for (int code : held_) raw[code] = 0x80;
     states_.take(raw);
-    return frame_keys(states_, [](void* self, int) { return static_cast<ScriptedKeys*>(self)->typed_; }, this);
+    return frame_keys(
+        states_, [](void* self, int) { return static_cast<ScriptedKeys*>(self)->typed_; }, this);
   }
 
  private:

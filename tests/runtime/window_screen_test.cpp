@@ -189,7 +189,7 @@ TEST_F(WindowScreen, KeyTappedBetweenTwoSamplesIsSeenOnceWithItsText) {
   uint8_t state[256];
   ASSERT_TRUE(platform::keyboard_sample(state));
   platform::inject_key(scan::kY, true);  // the key in the Y position
-  platform::inject_text("z");        // as a German layout types it
+  platform::inject_text("z");            // as a German layout types it
   platform::inject_key(scan::kY, false);
   ASSERT_TRUE(platform::keyboard_sample(state));
   EXPECT_EQ(state[scan::kY], 0x80);

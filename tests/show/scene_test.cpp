@@ -151,10 +151,13 @@ TEST_F(Scene, PaintingAFrameAgainDrawsTheSamePicture) {
     int keys_held;  // held in the frames before: F1 (the panel), Escape (the card), 0 for none
   };
   const Case cases[] = {
-      {"opening, beat row", 0, 8, 0, 0},       {"words, beat row with a word", 1, 16, 0, 0},
-      {"words, 'want'", 1, 17, 0, 0},           {"logo, beat row", 3, 8, 0, 0},
+      {"opening, beat row", 0, 8, 0, 0},
+      {"words, beat row with a word", 1, 16, 0, 0},
+      {"words, 'want'", 1, 17, 0, 0},
+      {"logo, beat row", 3, 8, 0, 0},
       {"main, third frame of a beat row", 5, 8, 0x0130, 0},
-      {"main with the panel", 5, 8, 0, scan::kF1},  {"main under the closing card", 5, 8, 0, scan::kEscape},
+      {"main with the panel", 5, 8, 0, scan::kF1},
+      {"main under the closing card", 5, 8, 0, scan::kEscape},
   };
   auto same_calls = [](const std::vector<SpriteDisplayCall>& a, const std::vector<SpriteDisplayCall>& b) {
     if (a.size() != b.size()) return false;

@@ -248,11 +248,13 @@ TEST_F(Drawing, ASpriteWorkedOnWhileItsOutputIsOpen) {
       {"a new key", [] { sprite_transparent_colour(15, 0x0000FF); }, 0xFF000000u, 0x000000FFu},
       {"a copy made of it", [] { ASSERT_EQ(sprite_copy(15, 16, kSpriteKeepAlpha), 1); }, 0x00000000u,
        0xFF0000FFu},
-      {"another output drawn and stopped", [] {
+      {"another output drawn and stopped",
+       [] {
          ASSERT_NE(draw_start(sprite_output(15)), 0);
          draw_box(0, 100, 10, 10, 0x00FF00);
          draw_stop();
-       }, 0x00000000u, 0xFF0000FFu},
+       },
+       0x00000000u, 0xFF0000FFu},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

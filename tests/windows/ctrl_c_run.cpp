@@ -40,7 +40,8 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   SetConsoleCtrlHandler(nullptr, TRUE);  // the Ctrl+C below is for the program, not for us
-  if (WaitForSingleObject(info.hProcess, delay_ms) == WAIT_TIMEOUT && !GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
+  if (WaitForSingleObject(info.hProcess, delay_ms) == WAIT_TIMEOUT &&
+      !GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
     std::fprintf(stderr, "ctrl_c_run: Ctrl+C could not be sent (error %lu)\n", GetLastError());
   WaitForSingleObject(info.hProcess, INFINITE);
   DWORD code = 0;

@@ -32,7 +32,8 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: resource_check PROGRAM.exe\n");
     return 2;
   }
-  const HMODULE module = LoadLibraryExW(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  const HMODULE module =
+      LoadLibraryExW(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (!module) {
     std::fprintf(stderr, "resource_check: cannot load %s\n", narrow(argv[1]).c_str());
     return 1;

@@ -144,7 +144,7 @@ std::vector<uint8_t> encode_strip(const std::vector<std::vector<std::string>>& d
   put32(out, 256);
   const uint32_t key = kFontStripBackground;  // the show keys it away
   const uint8_t background[4] = {uint8_t(key >> 16), uint8_t(key >> 8), uint8_t(key), 0};  // B, G, R, 0
-  const uint8_t ink[4] = {0xAA, 0xCC, 0xCC, 0};                                            // RGB (0xCC, 0xCC, 0xAA)
+  const uint8_t ink[4] = {0xAA, 0xCC, 0xCC, 0};  // RGB (0xCC, 0xCC, 0xAA)
   out.insert(out.end(), background, background + 4);
   out.insert(out.end(), ink, ink + 4);
   out.resize(kPixelOffset, 0);

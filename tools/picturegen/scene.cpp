@@ -2,12 +2,13 @@
 // blocks. The show squeezes the picture to 797 x 302, 0.83 of its width and 0.56 of its height,
 // so a block shows about 1.7 x 2.2 screen pixels and its ordered dither stays a dither instead
 // of melting into streaks; for the same reason everything meant to look round (the planet, the
-// stars' arms) is drawn 1.5 times taller than wide. A ribbon of gas winds across the middle (the show cuts its strip at half height),
-// violet and rose on the left, drifting to teal on the right, with dark dust lanes; its density
-// is shaded in six tones joined by ordered dithering. Stars of four kinds lie over it, with a
-// small ringed planet in the upper right. The gas is kept dark across the rows that the logo's
-// letters cover on the screen, so that they stand out. Everything that is not gas, star or planet is the
-// empty sky, palette entry 0 = RGB (20, 29, 39), the show's key colour for this picture.
+// stars' arms) is drawn 1.5 times taller than wide. A ribbon of gas winds across the middle
+// (the show cuts its strip at half height), violet and rose on the left, drifting to teal on
+// the right, with dark dust lanes; its density is shaded in six tones joined by ordered
+// dithering. Stars of four kinds lie over it, with a small ringed planet in the upper right.
+// The gas is kept dark across the rows that the logo's letters cover on the screen, so that
+// they stand out. Everything that is not gas, star or planet is the empty sky, palette entry 0
+// = RGB (20, 29, 39), the show's key colour for this picture.
 #include <algorithm>
 #include <cmath>
 
@@ -85,8 +86,7 @@ void paint_gas(Grid& grid) {
       if (tone <= 0) continue;
       // Behind the logo the gas keeps its shape but drops to the lower half of its ramp.
       float dim = 1 - 0.55f * logo_cover(y);
-      if (dim < 1)
-        tone = std::max(1, dithered_step(std::clamp(level * dim, 0.0f, kTones * 0.5f), x, y));
+      if (dim < 1) tone = std::max(1, dithered_step(std::clamp(level * dim, 0.0f, kTones * 0.5f), x, y));
       // Hue drifts from violet (left) to teal (right) through a dithered seam that wanders.
       float fx = static_cast<float>(x) / kGridWidth, fy = static_cast<float>(y) / kGridHeight;
       float teal = std::clamp((fx - 0.52f + 0.35f * (fractal_noise(fx * 3, fy * 3, 83, 3) - 0.5f)) * 5 + 0.5f,
@@ -153,9 +153,10 @@ void paint_stars(Grid& grid) {
   }
 }
 
-// A planet lit from the upper left, round on the screen (positions below are in blocks; vertical
-// distances are stretched by the block's aspect before any length is measured), its shading in five tones dithered across the terminator,
-// with a tilted ring that passes behind it at the top and in front at the bottom.
+// A planet lit from the upper left, round on the screen (positions below are in blocks;
+// vertical distances are stretched by the block's aspect before any length is measured), its
+// shading in five tones dithered across the terminator, with a tilted ring that passes behind
+// it at the top and in front at the bottom.
 void paint_planet(Grid& grid) {
   const float cx = 404, cy = 24, radius = 24;
   const float tilt = 0.28f, ring_inner = 34, ring_outer = 44;
@@ -194,7 +195,8 @@ PalettePicture paint_scene() {
   paint_planet(grid);
   PalettePicture picture{kWidth, kHeight, std::vector<uint8_t>(kWidth * kHeight), {}};
   for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) picture.indices[y * kWidth + x] = grid(x / kBlockWidth, y / kBlockHeight);
+    for (int x = 0; x < kWidth; ++x)
+      picture.indices[y * kWidth + x] = grid(x / kBlockWidth, y / kBlockHeight);
   for (const auto& entry : kPalette) picture.palette.insert(picture.palette.end(), entry, entry + 3);
   return picture;
 }
