@@ -37,10 +37,9 @@ void set_texture_mode(TextureMode mode) {
 
 void context_ready() {
   glEnable(kScreenTextureTarget);
-  // Every quad lies at z = 0 and the screen's depth function is GL_LEQUAL, so the depth test
-  // passes every fragment; left on, it only makes Mesa's software rasteriser read and write the
-  // depth buffer for every pixel (measured with --bench's profile: a full-screen layer 4-24 %
-  // cheaper without it).
+  // No depth test (screen.cpp): left on, it would only make Mesa's software rasteriser read and
+  // write the depth buffer for every pixel (measured with --bench's profile: a full-screen layer
+  // 4-24 % cheaper without it).
   glDisable(GL_DEPTH_TEST);
 }
 
@@ -164,7 +163,7 @@ ScreenYardstick screen_measure_yardstick(int rounds, int layers, double (*cpu_cl
   std::vector<double> full, empty, fixed, full_cpu, empty_cpu, fixed_cpu;
   for (int round = 0; round < rounds; ++round) {
     // Alternated, so that a slow spell of the shared machine falls on all three alike.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     glFinish();
     double start = now_ms(), start_cpu = cpu_ms();
     draw_layers(layers);
