@@ -167,10 +167,11 @@ void sprite_display(int number, int x, int y, int intensity, int32_t colour) {
   const GLubyte b = mode == Mode::modulate ? 255 : GLubyte((colour >> 16) & 0xFF);
 
   const Colour rgba{r, g, b, alpha};
-  // The held rows, counted from the picture's top.
+  // The held rows, counted from the picture's top, and those of them inside the clip.
   const int held_top = s->texture_height - s->layout.first_row - s->layout.rows;
   const int held_bottom = s->texture_height - s->layout.first_row;
   const int clip_right = s->clip_x + s->clip_width, clip_bottom = s->clip_y + s->clip_height;
+  const int top = std::max(s->clip_y, held_top), bottom = std::min(clip_bottom, held_bottom);
   if (!whole_texels) {
     if (rows_held) {
       append_quad(*s, x, y, w, h, {s->clip_x, s->clip_y, s->clip_width, s->clip_height}, rgba);
@@ -179,17 +180,24 @@ void sprite_display(int number, int x, int y, int intensity, int32_t colour) {
     // The texture could not be given every row (OpenGL refused it; the next display asks
     // again). Every row it lacks is transparent, so the quad is cut to the rows it holds, at
     // the stretched scale: the pixels whose centres fall on those rows sample them as before.
-    const int top = std::max(s->clip_y, held_top), bottom = std::min(clip_bottom, held_bottom);
     if (top >= bottom) return;
     const GLfloat scale = GLfloat(h) / GLfloat(s->clip_height);
     append_quad(*s, GLfloat(x), GLfloat(y) + GLfloat(top - s->clip_y) * scale, GLfloat(w),
                 GLfloat(bottom - top) * scale, {s->clip_x, top, s->clip_width, bottom - top}, rgba);
     return;
   }
+  // Rows of one value (the band's 322 rows of one colour) are one quad, not a quad per tile row:
+  // the same pixels, and the rasteriser sets up one quad instead of some twenty.
+  if (s->layout.uniform) {
+    if ((s->layout.value >> 24) != 0 && top < bottom)
+      append_quad(*s, x, y + top - s->clip_y, w, bottom - top, {s->clip_x, top, s->clip_width, bottom - top},
+                  rgba);
+    return;
+  }
   for (int ty = s->clip_y / kTileHeight; ty * kTileHeight < clip_bottom; ++ty) {
-    const int top = std::max({s->clip_y, ty * kTileHeight, held_top});
-    const int bottom = std::min({clip_bottom, (ty + 1) * kTileHeight, held_bottom});
-    if (top >= bottom) continue;
+    const int tile_top = std::max(top, ty * kTileHeight);
+    const int tile_bottom = std::min(bottom, (ty + 1) * kTileHeight);
+    if (tile_top >= tile_bottom) continue;
     const uint8_t* row = &s->tiles[size_t(ty) * size_t(s->tiles_x)];
     int tx = s->clip_x / kTileWidth;
     while (tx * kTileWidth < clip_right) {
@@ -201,8 +209,8 @@ void sprite_display(int number, int x, int y, int intensity, int32_t colour) {
       while (tx * kTileWidth < clip_right && row[tx]) ++tx;
       const int left = std::max(s->clip_x, run_start * kTileWidth);
       const int right = std::min(clip_right, tx * kTileWidth);
-      append_quad(*s, x + left - s->clip_x, y + top - s->clip_y, right - left, bottom - top,
-                  {left, top, right - left, bottom - top}, rgba);
+      append_quad(*s, x + left - s->clip_x, y + tile_top - s->clip_y, right - left, tile_bottom - tile_top,
+                  {left, tile_top, right - left, tile_bottom - tile_top}, rgba);
     }
   }
 }
