@@ -16,6 +16,10 @@ namespace gl_backend {
 enum class TextureMode {
   modulate,    // the texel's colour, its alpha times the vertex alpha
   silhouette,  // the vertex colour, with the texel's alpha times the vertex alpha
+  // The vertex colour alone. For a texture of one opaque texel, where both modes above give
+  // exactly the vertex colour (with the texel's colour as the vertex colour for modulate): the
+  // backend may leave the texture unread.
+  colour,
 };
 
 struct QuadVertex {

@@ -52,19 +52,26 @@ void set_projection(int logical_width, int logical_height) {
 namespace {
 
 void draw(unsigned texture, TextureMode mode, bool cutout, const QuadVertex* v, int vertex_count) {
-  glEnable(kScreenTextureTarget);
-  glBindTexture(kScreenTextureTarget, texture);
+  // The colour mode reads no texture: texturing is off for its quads (and an opaque colour at
+  // full intensity needs neither blending nor the alpha test).
+  const bool textured = mode != TextureMode::colour;
+  if (textured) {
+    glEnable(kScreenTextureTarget);
+    glBindTexture(kScreenTextureTarget, texture);
+    set_texture_mode(mode);
+  } else {
+    glDisable(kScreenTextureTarget);
+  }
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   if (cutout) {
     glDisable(GL_BLEND);
-    glEnable(GL_ALPHA_TEST);
+    if (textured) glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.0f);
   } else {
     glEnable(GL_BLEND);
   }
-  set_texture_mode(mode);
   glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  if (textured) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
   glVertexPointer(2, GL_FLOAT, sizeof(QuadVertex), &v->x);
   glTexCoordPointer(2, GL_FLOAT, sizeof(QuadVertex), &v->s);
@@ -73,12 +80,13 @@ void draw(unsigned texture, TextureMode mode, bool cutout, const QuadVertex* v, 
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
-  // Blending stays on and the alpha test off between draws, as code drawing with OpenGL itself
-  // expects; the current colour is left as the last display would have set it.
+  // Texturing and blending stay on and the alpha test off between draws, as code drawing with
+  // OpenGL itself expects; the current colour is left as the last display would have set it.
   if (cutout) {
     glDisable(GL_ALPHA_TEST);
     glEnable(GL_BLEND);
   }
+  if (!textured) glEnable(kScreenTextureTarget);
   glColor4ubv(v[vertex_count - 1].colour);
 }
 

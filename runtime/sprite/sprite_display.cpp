@@ -3,12 +3,13 @@
 // Each display is one quad with alpha blending (source alpha, one minus source alpha), in one
 // of two texture modes: modulate (the texel's colour, its alpha scaled by intensity / 255) or
 // a combiner that replaces the texel's RGB with the primary colour (a silhouette; alpha still
-// texel alpha x intensity / 255). Instead of one immediate-mode quad with its own state per
-// call, consecutive quads with the same texture and mode are collected in a vertex array with
-// per-vertex colours and drawn with one call; a change of texture or mode, and anything that
-// reads, clears or presents the back buffer or changes a texture, draws the batch first. As
-// every quad lies at z = 0 and blends over what is already there, the picture is the same as
-// drawing them one by one in call order.
+// texel alpha x intensity / 255); a texture of one opaque texel, where both give the vertex
+// colour exactly, is drawn in that colour untextured. Instead of one immediate-mode quad with
+// its own state per call, consecutive quads with the same texture and mode are collected in a
+// vertex array with per-vertex colours and drawn with one call; a change of texture or mode,
+// and anything that reads, clears or presents the back buffer or changes a texture, draws the
+// batch first. As every quad lies at z = 0 and blends over what is already there, the picture
+// is the same as drawing them one by one in call order.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -149,7 +150,10 @@ void sprite_display(int number, int x, int y, int intensity, int32_t colour) {
   const bool whole_texels = w == s->clip_width && h == s->clip_height && !s->tiles.empty();
   const bool rows_held = whole_texels || s->layout.rows == s->texture_height || hold_whole_rows(*s);
 
-  const Mode mode = colour == -1 ? Mode::modulate : Mode::silhouette;
+  // Rows of one opaque value (the band) add nothing to the vertex colour but their own colour:
+  // drawn untextured, in the texel's colour or the silhouette's, with the same pixels.
+  const bool one_colour = s->layout.uniform && (s->layout.value >> 24) == 255;
+  const Mode mode = one_colour ? Mode::colour : colour == -1 ? Mode::modulate : Mode::silhouette;
   const GLubyte alpha = GLubyte(std::clamp(intensity, 0, 255));
   // A keyed sprite (every texel's alpha 0 or 255) at full intensity either replaces a pixel or
   // leaves it; the backend may draw such quads without blending (gl_backend.h).
@@ -162,9 +166,8 @@ void sprite_display(int number, int x, int y, int intensity, int32_t colour) {
     batch.mode = mode;
     batch.cutout = cutout;
   }
-  const GLubyte r = mode == Mode::modulate ? 255 : GLubyte(colour & 0xFF);
-  const GLubyte g = mode == Mode::modulate ? 255 : GLubyte((colour >> 8) & 0xFF);
-  const GLubyte b = mode == Mode::modulate ? 255 : GLubyte((colour >> 16) & 0xFF);
+  const uint32_t rgb = colour != -1 ? uint32_t(colour) : one_colour ? s->layout.value : 0xFFFFFF;
+  const GLubyte r = GLubyte(rgb & 0xFF), g = GLubyte((rgb >> 8) & 0xFF), b = GLubyte((rgb >> 16) & 0xFF);
 
   const Colour rgba{r, g, b, alpha};
   // The held rows, counted from the picture's top, and those of them inside the clip.
