@@ -49,12 +49,19 @@ void set_projection(int logical_width, int logical_height) {
   gluOrtho2D(0, logical_width, 0, logical_height);
 }
 
-namespace {
-
-void draw(unsigned texture, TextureMode mode, bool cutout, const QuadVertex* v, int vertex_count) {
-  // The colour mode reads no texture: texturing is off for its quads (and an opaque colour at
-  // full intensity needs neither blending nor the alpha test).
+// The alpha test discards the fragments of alpha 0, which blending would leave as they were:
+// - for cutout quads, unblended, the rest replace their pixels, which is what blending a texel
+//   of alpha 255 at full intensity gives, without reading the back buffer (measured with
+//   --bench's profile: the page's and rules' glyphs 18-26 % cheaper);
+// - for keyed quads, blended, the rasteriser blends only the visible texels (the logo's faint
+//   copies: about 3 % of a main-phase frame, frames alternated in one run).
+void draw_quads(unsigned texture, int, int, TextureMode mode, QuadAlpha alpha, const QuadVertex* v,
+                int vertex_count) {
+  // The colour mode reads no texture: texturing is off for its quads, and its opaque colour
+  // has no fragments of alpha 0 to discard.
   const bool textured = mode != TextureMode::colour;
+  const bool alpha_test = textured && alpha != QuadAlpha::any;
+  const bool blend = alpha != QuadAlpha::cutout;
   if (textured) {
     glEnable(kScreenTextureTarget);
     glBindTexture(kScreenTextureTarget, texture);
@@ -63,12 +70,13 @@ void draw(unsigned texture, TextureMode mode, bool cutout, const QuadVertex* v, 
     glDisable(kScreenTextureTarget);
   }
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  if (cutout) {
-    glDisable(GL_BLEND);
-    if (textured) glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.0f);
-  } else {
+  if (blend)
     glEnable(GL_BLEND);
+  else
+    glDisable(GL_BLEND);
+  if (alpha_test) {
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
   }
   glEnableClientState(GL_VERTEX_ARRAY);
   if (textured) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -82,26 +90,10 @@ void draw(unsigned texture, TextureMode mode, bool cutout, const QuadVertex* v, 
   glDisableClientState(GL_VERTEX_ARRAY);
   // Texturing and blending stay on and the alpha test off between draws, as code drawing with
   // OpenGL itself expects; the current colour is left as the last display would have set it.
-  if (cutout) {
-    glDisable(GL_ALPHA_TEST);
-    glEnable(GL_BLEND);
-  }
+  if (alpha_test) glDisable(GL_ALPHA_TEST);
+  if (!blend) glEnable(GL_BLEND);
   if (!textured) glEnable(kScreenTextureTarget);
   glColor4ubv(v[vertex_count - 1].colour);
-}
-
-}  // namespace
-
-void draw_quads(unsigned texture, int, int, TextureMode mode, const QuadVertex* v, int vertex_count) {
-  draw(texture, mode, false, v, vertex_count);
-}
-
-// Blending a texel of alpha 255 at full intensity gives the texel's colour exactly, and one of
-// alpha 0 leaves the pixel as it was: for such quads, discarding the fragments of alpha 0 and
-// writing the others unblended gives the same pixels without reading the back buffer (measured
-// with --bench's profile: the page's and rules' glyphs 18-26 % cheaper).
-void draw_cutout_quads(unsigned texture, int, int, TextureMode mode, const QuadVertex* v, int vertex_count) {
-  draw(texture, mode, true, v, vertex_count);
 }
 
 void read_texture(unsigned texture, int, int, void* rgba) {

@@ -113,7 +113,7 @@ void set_projection(int logical_width, int logical_height) {
   gpu.logical_height = logical_height > 0 ? logical_height : 1;
 }
 
-void draw_quads(unsigned texture, int texture_width, int texture_height, TextureMode mode,
+void draw_quads(unsigned texture, int texture_width, int texture_height, TextureMode mode, QuadAlpha,
                 const QuadVertex* vertices, int vertex_count) {
   if (!gpu.program || vertex_count < 4) return;
   const int quads = vertex_count / 4;

@@ -25,12 +25,13 @@ namespace {
 
 using Mode = gl_backend::TextureMode;
 using Vertex = gl_backend::QuadVertex;
+using QuadAlpha = gl_backend::QuadAlpha;
 
 struct Batch {
   GLuint texture = 0;
   int texture_width = 0, texture_height = 0;
   Mode mode = Mode::modulate;
-  bool cutout = false;  // every texel of alpha 0 or 255, every quad at full intensity
+  QuadAlpha alpha = QuadAlpha::any;
   std::vector<Vertex> vertices;
 };
 Batch batch;  // main thread only, like all OpenGL calls
@@ -97,14 +98,8 @@ void flush_batch() {
   }
   draw_counts().quads += (long long)(batch.vertices.size() / 4);
   draw_counts().draws += 1;
-#ifndef __EMSCRIPTEN__
-  if (batch.cutout)
-    gl_backend::draw_cutout_quads(batch.texture, batch.texture_width, batch.texture_height, batch.mode,
-                                  batch.vertices.data(), int(batch.vertices.size()));
-  else
-#endif
-    gl_backend::draw_quads(batch.texture, batch.texture_width, batch.texture_height, batch.mode,
-                           batch.vertices.data(), int(batch.vertices.size()));
+  gl_backend::draw_quads(batch.texture, batch.texture_width, batch.texture_height, batch.mode, batch.alpha,
+                         batch.vertices.data(), int(batch.vertices.size()));
   batch.vertices.clear();
 }
 
@@ -155,16 +150,19 @@ void sprite_display(int number, int x, int y, int intensity, int32_t colour) {
   const bool one_colour = s->layout.uniform && (s->layout.value >> 24) == 255;
   const Mode mode = one_colour ? Mode::colour : colour == -1 ? Mode::modulate : Mode::silhouette;
   const GLubyte alpha = GLubyte(std::clamp(intensity, 0, 255));
-  // A keyed sprite (every texel's alpha 0 or 255) at full intensity either replaces a pixel or
-  // leaves it; the backend may draw such quads without blending (gl_backend.h).
-  const bool cutout = s->alpha_is_key && alpha == 255;
-  if (s->texture != batch.texture || mode != batch.mode || cutout != batch.cutout) {
+  // A keyed sprite (every texel's alpha 0 or 255) leaves the pixels under its texels of alpha 0
+  // as they are, and at full intensity replaces the others; the backend may use that
+  // (gl_backend.h).
+  const QuadAlpha quad_alpha = !s->alpha_is_key ? QuadAlpha::any
+                               : alpha == 255   ? QuadAlpha::cutout
+                                                : QuadAlpha::keyed;
+  if (s->texture != batch.texture || mode != batch.mode || quad_alpha != batch.alpha) {
     flush_batch();
     batch.texture = s->texture;
     batch.texture_width = s->layout.stored_width(s->texture_width);
     batch.texture_height = s->layout.stored_height();
     batch.mode = mode;
-    batch.cutout = cutout;
+    batch.alpha = quad_alpha;
   }
   const uint32_t rgb = colour != -1 ? uint32_t(colour) : one_colour ? s->layout.value : 0xFFFFFF;
   const GLubyte r = GLubyte(rgb & 0xFF), g = GLubyte((rgb >> 8) & 0xFF), b = GLubyte((rgb >> 16) & 0xFF);
