@@ -16,6 +16,10 @@ namespace gl_backend {
 enum class TextureMode {
   modulate,    // the texel's colour, its alpha times the vertex alpha
   silhouette,  // the vertex colour, with the texel's alpha times the vertex alpha
+  // The vertex colour alone. For a texture of one opaque texel, where both modes above give
+  // exactly the vertex colour (with the texel's colour as the vertex colour for modulate): the
+  // backend may leave the texture unread.
+  colour,
 };
 
 struct QuadVertex {
@@ -28,18 +32,18 @@ struct QuadVertex {
 void context_ready();
 // The projection that maps logical x 0..width and y 0..height onto the viewport.
 void set_projection(int logical_width, int logical_height);
+// What is known of a batch's texels and vertex alphas. Every kind is drawn blended as above, to
+// the same pixels; a backend may leave out work that changes none.
+enum class QuadAlpha {
+  any,
+  keyed,   // every texel's alpha is 0 or 255: a fragment of alpha 0 leaves its pixel as it was
+  cutout,  // keyed, and every vertex alpha 255: a fragment leaves its pixel or replaces it
+};
 // Draws `vertex_count` / 4 quads (corners top-left, top-right, bottom-right, bottom-left) with
 // `texture` (texture_width x texture_height texels) in `mode`; leaves the current colour as the
 // last vertex's.
-void draw_quads(unsigned texture, int texture_width, int texture_height, TextureMode mode,
+void draw_quads(unsigned texture, int texture_width, int texture_height, TextureMode mode, QuadAlpha alpha,
                 const QuadVertex* vertices, int vertex_count);
-#ifndef __EMSCRIPTEN__
-// The same for quads whose every texel has alpha 0 or 255 and whose every vertex alpha is 255,
-// where blending either keeps the pixel or replaces it: the OpenGL 1.x backend draws them with
-// an alpha test instead of blending, which gives the same pixels for less work.
-void draw_cutout_quads(unsigned texture, int texture_width, int texture_height, TextureMode mode,
-                       const QuadVertex* vertices, int vertex_count);
-#endif
 // Reads a whole texture back as RGBA bytes, rows bottom-up as it stores them (the desktop reads
 // the texture itself; WebGL has no such call and reads it through a framebuffer).
 void read_texture(unsigned texture, int width, int height, void* rgba);

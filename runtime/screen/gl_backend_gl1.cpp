@@ -37,10 +37,9 @@ void set_texture_mode(TextureMode mode) {
 
 void context_ready() {
   glEnable(kScreenTextureTarget);
-  // Every quad lies at z = 0 and the screen's depth function is GL_LEQUAL, so the depth test
-  // passes every fragment; left on, it only makes Mesa's software rasteriser read and write the
-  // depth buffer for every pixel (measured with --bench's profile: a full-screen layer 4-24 %
-  // cheaper without it).
+  // No depth test (screen.cpp): left on, it would only make Mesa's software rasteriser read and
+  // write the depth buffer for every pixel (measured with --bench's profile: a full-screen layer
+  // 4-24 % cheaper without it).
   glDisable(GL_DEPTH_TEST);
 }
 
@@ -50,22 +49,37 @@ void set_projection(int logical_width, int logical_height) {
   gluOrtho2D(0, logical_width, 0, logical_height);
 }
 
-namespace {
-
-void draw(unsigned texture, TextureMode mode, bool cutout, const QuadVertex* v, int vertex_count) {
-  glEnable(kScreenTextureTarget);
-  glBindTexture(kScreenTextureTarget, texture);
+// The alpha test discards the fragments of alpha 0, which blending would leave as they were:
+// - for cutout quads, unblended, the rest replace their pixels, which is what blending a texel
+//   of alpha 255 at full intensity gives, without reading the back buffer (measured with
+//   --bench's profile: the page's and rules' glyphs 18-26 % cheaper);
+// - for keyed quads, blended, the rasteriser blends only the visible texels (the logo's faint
+//   copies: about 3 % of a main-phase frame, frames alternated in one run).
+void draw_quads(unsigned texture, int, int, TextureMode mode, QuadAlpha alpha, const QuadVertex* v,
+                int vertex_count) {
+  // The colour mode reads no texture: texturing is off for its quads, and its opaque colour
+  // has no fragments of alpha 0 to discard.
+  const bool textured = mode != TextureMode::colour;
+  const bool alpha_test = textured && alpha != QuadAlpha::any;
+  const bool blend = alpha != QuadAlpha::cutout;
+  if (textured) {
+    glEnable(kScreenTextureTarget);
+    glBindTexture(kScreenTextureTarget, texture);
+    set_texture_mode(mode);
+  } else {
+    glDisable(kScreenTextureTarget);
+  }
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  if (cutout) {
+  if (blend)
+    glEnable(GL_BLEND);
+  else
     glDisable(GL_BLEND);
+  if (alpha_test) {
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.0f);
-  } else {
-    glEnable(GL_BLEND);
   }
-  set_texture_mode(mode);
   glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  if (textured) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
   glVertexPointer(2, GL_FLOAT, sizeof(QuadVertex), &v->x);
   glTexCoordPointer(2, GL_FLOAT, sizeof(QuadVertex), &v->s);
@@ -74,27 +88,12 @@ void draw(unsigned texture, TextureMode mode, bool cutout, const QuadVertex* v, 
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
-  // Blending stays on and the alpha test off between draws, as code drawing with OpenGL itself
-  // expects; the current colour is left as the last display would have set it.
-  if (cutout) {
-    glDisable(GL_ALPHA_TEST);
-    glEnable(GL_BLEND);
-  }
+  // Texturing and blending stay on and the alpha test off between draws, as code drawing with
+  // OpenGL itself expects; the current colour is left as the last display would have set it.
+  if (alpha_test) glDisable(GL_ALPHA_TEST);
+  if (!blend) glEnable(GL_BLEND);
+  if (!textured) glEnable(kScreenTextureTarget);
   glColor4ubv(v[vertex_count - 1].colour);
-}
-
-}  // namespace
-
-void draw_quads(unsigned texture, int, int, TextureMode mode, const QuadVertex* v, int vertex_count) {
-  draw(texture, mode, false, v, vertex_count);
-}
-
-// Blending a texel of alpha 255 at full intensity gives the texel's colour exactly, and one of
-// alpha 0 leaves the pixel as it was: for such quads, discarding the fragments of alpha 0 and
-// writing the others unblended gives the same pixels without reading the back buffer (measured
-// with --bench's profile: the page's and rules' glyphs 18-26 % cheaper).
-void draw_cutout_quads(unsigned texture, int, int, TextureMode mode, const QuadVertex* v, int vertex_count) {
-  draw(texture, mode, true, v, vertex_count);
 }
 
 void read_texture(unsigned texture, int, int, void* rgba) {
@@ -164,7 +163,7 @@ ScreenYardstick screen_measure_yardstick(int rounds, int layers, double (*cpu_cl
   std::vector<double> full, empty, fixed, full_cpu, empty_cpu, fixed_cpu;
   for (int round = 0; round < rounds; ++round) {
     // Alternated, so that a slow spell of the shared machine falls on all three alike.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     glFinish();
     double start = now_ms(), start_cpu = cpu_ms();
     draw_layers(layers);

@@ -113,7 +113,7 @@ void set_projection(int logical_width, int logical_height) {
   gpu.logical_height = logical_height > 0 ? logical_height : 1;
 }
 
-void draw_quads(unsigned texture, int texture_width, int texture_height, TextureMode mode,
+void draw_quads(unsigned texture, int texture_width, int texture_height, TextureMode mode, QuadAlpha,
                 const QuadVertex* vertices, int vertex_count) {
   if (!gpu.program || vertex_count < 4) return;
   const int quads = vertex_count / 4;
@@ -129,7 +129,9 @@ void draw_quads(unsigned texture, int texture_width, int texture_height, Texture
   glUniform2f(gpu.logical_size, float(gpu.logical_width), float(gpu.logical_height));
   glUniform2f(gpu.texture_size, float(texture_width > 0 ? texture_width : 1),
               float(texture_height > 0 ? texture_height : 1));
-  glUniform1i(gpu.silhouette, mode == TextureMode::silhouette ? 1 : 0);
+  // The colour mode comes with its texture of one opaque texel, so the silhouette program
+  // gives it exactly: the vertex colour, alpha 1 x the vertex alpha.
+  glUniform1i(gpu.silhouette, mode == TextureMode::modulate ? 0 : 1);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glBindBuffer(GL_ARRAY_BUFFER, gpu.buffer);

@@ -44,12 +44,15 @@ int screen_open_windowed(platform::WindowId host, int x, int y, int width, int h
   screen.logical_height = height;
   screen.surface_width = width;
   screen.surface_height = height;
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
+  // No depth test and no depth clears: every quad lies at z = 0 and is drawn in call order, so
+  // a depth test would pass every fragment, and the depth buffer is never read. Clearing it with
+  // every frame cost the software rasteriser about 3 % of a main-phase frame (--bench, frames
+  // alternated in one run).
+  glDisable(GL_DEPTH_TEST);
   glViewport(x, bottom_offset, width, height);
   projection();
   gl_backend::context_ready();
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT);
   platform::gl_swap(host);
   screen.open = true;
 
@@ -72,13 +75,13 @@ void screen_stretch() {
   platform::window_get_client_size(screen.host, &client_width, &client_height);
   screen.surface_width = client_width - screen.left - screen.right;
   screen.surface_height = client_height - screen.top - screen.bottom;
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT);
   platform::gl_surface_resized(screen.host);
   projection();
   // The surface keeps its margins: it starts `left` in from the left and `bottom` up from
   // the bottom of the client area.
   glViewport(screen.left, screen.bottom, screen.surface_width, screen.surface_height);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void screen_clear(uint32_t colour) {
@@ -86,7 +89,7 @@ void screen_clear(uint32_t colour) {
   screen_flush();
   glClearColor((colour & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, ((colour >> 16) & 0xFF) / 255.0f,
                0.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT);
 }
 
 int screen_flip() {

@@ -3,12 +3,13 @@
 // Each display is one quad with alpha blending (source alpha, one minus source alpha), in one
 // of two texture modes: modulate (the texel's colour, its alpha scaled by intensity / 255) or
 // a combiner that replaces the texel's RGB with the primary colour (a silhouette; alpha still
-// texel alpha x intensity / 255). Instead of one immediate-mode quad with its own state per
-// call, consecutive quads with the same texture and mode are collected in a vertex array with
-// per-vertex colours and drawn with one call; a change of texture or mode, and anything that
-// reads, clears or presents the back buffer or changes a texture, draws the batch first. As
-// every quad lies at z = 0 and blends over what is already there, the picture is the same as
-// drawing them one by one in call order.
+// texel alpha x intensity / 255); a texture of one opaque texel, where both give the vertex
+// colour exactly, is drawn in that colour untextured. Instead of one immediate-mode quad with
+// its own state per call, consecutive quads with the same texture and mode are collected in a
+// vertex array with per-vertex colours and drawn with one call; a change of texture or mode,
+// and anything that reads, clears or presents the back buffer or changes a texture, draws the
+// batch first. As every quad lies at z = 0 and blends over what is already there, the picture
+// is the same as drawing them one by one in call order.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -24,12 +25,13 @@ namespace {
 
 using Mode = gl_backend::TextureMode;
 using Vertex = gl_backend::QuadVertex;
+using QuadAlpha = gl_backend::QuadAlpha;
 
 struct Batch {
   GLuint texture = 0;
   int texture_width = 0, texture_height = 0;
   Mode mode = Mode::modulate;
-  bool cutout = false;  // every texel of alpha 0 or 255, every quad at full intensity
+  QuadAlpha alpha = QuadAlpha::any;
   std::vector<Vertex> vertices;
 };
 Batch batch;  // main thread only, like all OpenGL calls
@@ -96,14 +98,8 @@ void flush_batch() {
   }
   draw_counts().quads += (long long)(batch.vertices.size() / 4);
   draw_counts().draws += 1;
-#ifndef __EMSCRIPTEN__
-  if (batch.cutout)
-    gl_backend::draw_cutout_quads(batch.texture, batch.texture_width, batch.texture_height, batch.mode,
-                                  batch.vertices.data(), int(batch.vertices.size()));
-  else
-#endif
-    gl_backend::draw_quads(batch.texture, batch.texture_width, batch.texture_height, batch.mode,
-                           batch.vertices.data(), int(batch.vertices.size()));
+  gl_backend::draw_quads(batch.texture, batch.texture_width, batch.texture_height, batch.mode, batch.alpha,
+                         batch.vertices.data(), int(batch.vertices.size()));
   batch.vertices.clear();
 }
 
@@ -149,28 +145,34 @@ void sprite_display(int number, int x, int y, int intensity, int32_t colour) {
   const bool whole_texels = w == s->clip_width && h == s->clip_height && !s->tiles.empty();
   const bool rows_held = whole_texels || s->layout.rows == s->texture_height || hold_whole_rows(*s);
 
-  const Mode mode = colour == -1 ? Mode::modulate : Mode::silhouette;
+  // Rows of one opaque value (the band) add nothing to the vertex colour but their own colour:
+  // drawn untextured, in the texel's colour or the silhouette's, with the same pixels.
+  const bool one_colour = s->layout.uniform && (s->layout.value >> 24) == 255;
+  const Mode mode = one_colour ? Mode::colour : colour == -1 ? Mode::modulate : Mode::silhouette;
   const GLubyte alpha = GLubyte(std::clamp(intensity, 0, 255));
-  // A keyed sprite (every texel's alpha 0 or 255) at full intensity either replaces a pixel or
-  // leaves it; the backend may draw such quads without blending (gl_backend.h).
-  const bool cutout = s->alpha_is_key && alpha == 255;
-  if (s->texture != batch.texture || mode != batch.mode || cutout != batch.cutout) {
+  // A keyed sprite (every texel's alpha 0 or 255) leaves the pixels under its texels of alpha 0
+  // as they are, and at full intensity replaces the others; the backend may use that
+  // (gl_backend.h).
+  const QuadAlpha quad_alpha = !s->alpha_is_key ? QuadAlpha::any
+                               : alpha == 255   ? QuadAlpha::cutout
+                                                : QuadAlpha::keyed;
+  if (s->texture != batch.texture || mode != batch.mode || quad_alpha != batch.alpha) {
     flush_batch();
     batch.texture = s->texture;
     batch.texture_width = s->layout.stored_width(s->texture_width);
     batch.texture_height = s->layout.stored_height();
     batch.mode = mode;
-    batch.cutout = cutout;
+    batch.alpha = quad_alpha;
   }
-  const GLubyte r = mode == Mode::modulate ? 255 : GLubyte(colour & 0xFF);
-  const GLubyte g = mode == Mode::modulate ? 255 : GLubyte((colour >> 8) & 0xFF);
-  const GLubyte b = mode == Mode::modulate ? 255 : GLubyte((colour >> 16) & 0xFF);
+  const uint32_t rgb = colour != -1 ? uint32_t(colour) : one_colour ? s->layout.value : 0xFFFFFF;
+  const GLubyte r = GLubyte(rgb & 0xFF), g = GLubyte((rgb >> 8) & 0xFF), b = GLubyte((rgb >> 16) & 0xFF);
 
   const Colour rgba{r, g, b, alpha};
-  // The held rows, counted from the picture's top.
+  // The held rows, counted from the picture's top, and those of them inside the clip.
   const int held_top = s->texture_height - s->layout.first_row - s->layout.rows;
   const int held_bottom = s->texture_height - s->layout.first_row;
   const int clip_right = s->clip_x + s->clip_width, clip_bottom = s->clip_y + s->clip_height;
+  const int top = std::max(s->clip_y, held_top), bottom = std::min(clip_bottom, held_bottom);
   if (!whole_texels) {
     if (rows_held) {
       append_quad(*s, x, y, w, h, {s->clip_x, s->clip_y, s->clip_width, s->clip_height}, rgba);
@@ -179,17 +181,24 @@ void sprite_display(int number, int x, int y, int intensity, int32_t colour) {
     // The texture could not be given every row (OpenGL refused it; the next display asks
     // again). Every row it lacks is transparent, so the quad is cut to the rows it holds, at
     // the stretched scale: the pixels whose centres fall on those rows sample them as before.
-    const int top = std::max(s->clip_y, held_top), bottom = std::min(clip_bottom, held_bottom);
     if (top >= bottom) return;
     const GLfloat scale = GLfloat(h) / GLfloat(s->clip_height);
     append_quad(*s, GLfloat(x), GLfloat(y) + GLfloat(top - s->clip_y) * scale, GLfloat(w),
                 GLfloat(bottom - top) * scale, {s->clip_x, top, s->clip_width, bottom - top}, rgba);
     return;
   }
+  // Rows of one value (the band's 322 rows of one colour) are one quad, not a quad per tile row:
+  // the same pixels, and the rasteriser sets up one quad instead of some twenty.
+  if (s->layout.uniform) {
+    if ((s->layout.value >> 24) != 0 && top < bottom)
+      append_quad(*s, x, y + top - s->clip_y, w, bottom - top, {s->clip_x, top, s->clip_width, bottom - top},
+                  rgba);
+    return;
+  }
   for (int ty = s->clip_y / kTileHeight; ty * kTileHeight < clip_bottom; ++ty) {
-    const int top = std::max({s->clip_y, ty * kTileHeight, held_top});
-    const int bottom = std::min({clip_bottom, (ty + 1) * kTileHeight, held_bottom});
-    if (top >= bottom) continue;
+    const int tile_top = std::max(top, ty * kTileHeight);
+    const int tile_bottom = std::min(bottom, (ty + 1) * kTileHeight);
+    if (tile_top >= tile_bottom) continue;
     const uint8_t* row = &s->tiles[size_t(ty) * size_t(s->tiles_x)];
     int tx = s->clip_x / kTileWidth;
     while (tx * kTileWidth < clip_right) {
@@ -201,8 +210,8 @@ void sprite_display(int number, int x, int y, int intensity, int32_t colour) {
       while (tx * kTileWidth < clip_right && row[tx]) ++tx;
       const int left = std::max(s->clip_x, run_start * kTileWidth);
       const int right = std::min(clip_right, tx * kTileWidth);
-      append_quad(*s, x + left - s->clip_x, y + top - s->clip_y, right - left, bottom - top,
-                  {left, top, right - left, bottom - top}, rgba);
+      append_quad(*s, x + left - s->clip_x, y + tile_top - s->clip_y, right - left, tile_bottom - tile_top,
+                  {left, tile_top, right - left, tile_bottom - tile_top}, rgba);
     }
   }
 }

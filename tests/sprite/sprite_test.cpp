@@ -466,13 +466,13 @@ void rows_of(uint32_t colour, int y, int height) {
 
 // The sprite as it displays at (x, y) at its current clip and zoom, against the plain method
 // drawing the whole picture: the same pixels, exactly on llvmpipe.
-int display_differences(int number, int x, int y) {
+int display_differences(int number, int x, int y, int intensity = 200, int32_t colour = -1) {
   screen_clear(0x402010);
-  sprite_display(number, x, y, 200);
+  sprite_display(number, x, y, intensity, colour);
   sprite_flush();
   const auto shown = read_back_screen(800, 640);
   screen_clear(0x402010);
-  reference_display(number, x, y, 200, -1);
+  reference_display(number, x, y, intensity, colour);
   const auto reference = read_back_screen(800, 640);
   int differing = 0;
   for (size_t i = 0; i < shown.size(); ++i)
@@ -542,6 +542,9 @@ TEST_F(Sprites, SheetsHoldOnlyTheirRowsAndShowTheWholePicture) {
     }
     EXPECT_TRUE(texture_matches_copy(7));  // the read-back rebuilds every texel, key colours too
     EXPECT_EQ(display_differences(7, 0, 0), 0);
+    EXPECT_EQ(display_differences(7, 0, 0, 255), 0);
+    EXPECT_EQ(display_differences(7, 3, 0, 90, 0x3366CC), 0);  // a silhouette
+    EXPECT_EQ(display_differences(7, 0, 3, 255, 0x3366CC), 0);
     sprite_clip(7, 10, 300, 500, 200);
     EXPECT_EQ(display_differences(7, 37, 21), 0);
     sprite_zoom(7, 731, 517);  // stretched: the texture takes every row from then on
