@@ -5,15 +5,16 @@
 // compared with it.
 // Reads the canvas through the page (its drawing buffer is preserved) and compares coarse
 // colours of regions, never exact pixels: WebGL rasterisation is not the desktop's.
-// WEB_TEST_PARTS=desktop,small,phone,faults,compare,single (the default: all) runs only the
-// parts named: the desktop show with its keys; a small desktop window; phones in portrait and
-// landscape; faults (a lost WebGL context, a browser without WebGL 2 or WebAssembly, test hooks
-// out of range); the comparisons with the native capture; the single file.
+// WEB_TEST_PARTS=desktop,small,phone,faults,compare,bench,single (the default: all) runs only
+// the parts named: the desktop show with its keys; a small desktop window; phones in portrait
+// and landscape; faults (a lost WebGL context, a browser without WebGL 2 or WebAssembly, test
+// hooks out of range); the comparisons with the native capture; the page's bench mode (?bench,
+// for WEB_TEST_BENCH_SECONDS, default 0: until its first figures); the single file.
 import { createRequire } from 'module';
 const require = createRequire(process.env.NODE_PATH + '/');
 const puppeteer = require('puppeteer-core');
 const { KnownDevices } = puppeteer;
-const parts = new Set((process.env.WEB_TEST_PARTS || 'desktop,small,phone,faults,compare,single').split(','));
+const parts = new Set((process.env.WEB_TEST_PARTS || 'desktop,small,phone,faults,compare,bench,single').split(','));
 
 const [pageUrl, singleUrl, captureDir] = process.argv.slice(2);
 const fs = require('fs');
@@ -540,6 +541,26 @@ try {
       }
     }
     check(errors.length === 0, `no page errors in the comparisons ${errors.join(' | ')}`);
+  });
+
+  // ?bench: every 600 frames the console's frame time line gives the frame's CPU part and its
+  // time up to a finished draw (the README's figures for the page come from these lines).
+  await part('bench', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1024, height: 768 });
+    const lines = [];
+    page.on('console', (m) => { if (m.text().startsWith('frame time:')) lines.push(m.text()); });
+    await page.goto(`${pageUrl}?bench`, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.Module && Module.ready, { timeout: 30000 });
+    await page.click('#prompt');
+    const started = Date.now(), seconds = Number(process.env.WEB_TEST_BENCH_SECONDS || 0);
+    while ((lines.length === 0 || Date.now() - started < seconds * 1000) && Date.now() - started < seconds * 1000 + 180000)
+      await sleep(500);
+    for (const line of lines) console.log(`page bench (?bench): ${line}`);
+    const drawn = /; to a finished draw: median [0-9.]+ ms, 95th percentile [0-9.]+ ms$/;
+    check(lines.length > 0 && lines.every((line) => drawn.test(line)),
+          `?bench: the frame time line adds the time up to a finished draw (${lines.length} lines)`);
+    await page.close();
   });
 
   await part('single', async () => {

@@ -4,6 +4,7 @@
 // card has faded; the platform layer then tells the page, which offers to watch again.
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "module/playback.h"
@@ -18,23 +19,46 @@ namespace {
 show::ShowState* running = nullptr;
 
 // The page's bench figure: the time each frame's work takes (music, scene, drawing), printed
-// to the browser console every 600 frames as the median and 95th percentile.
-std::vector<double> frame_ms;
+// to the browser console every 600 frames as the median and 95th percentile. That is the CPU's
+// part only: WebGL queues the drawing, and the browser's GL (SwiftShader without a GPU) does it
+// later. In bench mode (the page's ?bench) each frame also waits for its drawing to be done,
+// by reading one pixel back, and the line adds the frame's time up to that finished draw. The
+// wait keeps the GL from working beside the next frame's CPU part, so only the bench asks it.
+bool bench = false;
+std::vector<double> frame_ms, drawn_ms;
+
+double since_ms(uint64_t start) {
+  return double(platform::counter_now() - start) * 1000.0 / double(platform::counter_frequency());
+}
 
 void report_frame_times() {
-  std::vector<double> sorted = frame_ms;
-  std::sort(sorted.begin(), sorted.end());
-  std::printf("frame time: median %.2f ms, 95th percentile %.2f ms over %zu frames\n",
-              sorted[sorted.size() / 2], sorted[sorted.size() * 95 / 100], sorted.size());
+  const auto median_p95 = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return std::pair{v[v.size() / 2], v[v.size() * 95 / 100]};
+  };
+  const auto [median, p95] = median_p95(frame_ms);
+  // The order position the show has reached tells the opening (0-4) from the main phase.
+  std::printf("frame time: median %.2f ms, 95th percentile %.2f ms over %zu frames (up to order position %d)",
+              median, p95, frame_ms.size(), running->position);
+  if (!drawn_ms.empty()) {
+    const auto [drawn_median, drawn_p95] = median_p95(drawn_ms);
+    std::printf("; to a finished draw: median %.2f ms, 95th percentile %.2f ms", drawn_median, drawn_p95);
+  }
+  std::printf("\n");
   frame_ms.clear();
+  drawn_ms.clear();
 }
 
 bool step(void*) {
   const uint64_t start = platform::counter_now();
   music_pump();  // renders the chunks heard since the last frame
   const bool more = show::frame(*running);
-  frame_ms.push_back(double(platform::counter_now() - start) * 1000.0 /
-                     double(platform::counter_frequency()));
+  frame_ms.push_back(since_ms(start));
+  if (bench) {
+    uint8_t pixel[3];
+    screen_read_back_rgb(0, 0, 1, 1, pixel);  // returns once every drawing before it is done
+    drawn_ms.push_back(since_ms(start));
+  }
   if (frame_ms.size() == 600) report_frame_times();
   return more;
 }
@@ -47,8 +71,12 @@ void done(void*) {
 
 }  // namespace
 
-extern "C" int quorvane_web_start() {
+// bench_mode non-zero: the page's ?bench (see report_frame_times).
+extern "C" int quorvane_web_start(int bench_mode) {
   if (running) return 0;  // already playing
+  bench = bench_mode != 0;
+  frame_ms.clear();
+  drawn_ms.clear();
   running = new show::ShowState;
   if (!show::startup(*running)) {
     delete running;

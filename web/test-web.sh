@@ -6,7 +6,8 @@
 # window and a phone upright and turned (the canvas fits, a tap starts the show, a finger
 # counts as the mouse, a tap asks for full screen, the end control); a lost WebGL context, a
 # browser without WebGL 2 or WebAssembly, and test hooks out of range; the page's
-# virtual-clock frames and its played sound against the native capture of the same.
+# virtual-clock frames and its played sound against the native capture of the same; the bench
+# mode (?bench) adding each frame's time up to a finished draw to its console figure.
 # WEB_TEST_PARTS (see browser-test.mjs) runs only some of these.
 # Skips with a line when emscripten or Chromium cannot be installed.
 set -uo pipefail
