@@ -416,6 +416,7 @@ class BenchObserver : public replay::VirtualRunObserver {
   struct ProfileRow {
     int number = 0;
     bool silhouette = false;
+    bool one_colour = false;  // drawn untextured
     std::vector<SpriteDisplayCall> calls;
     long long pixels = 0;  // the displays' areas on the screen, overlaps counted each time
     long long quads = 0, draws = 0;
@@ -527,10 +528,11 @@ class BenchObserver : public replay::VirtualRunObserver {
     for (const SpriteDisplayCall& c : frame_calls_) {
       const bool silhouette = c.colour != -1;
       if (profile_rows.empty() || profile_rows.back().number != c.number ||
-          profile_rows.back().silhouette != silhouette) {
+          profile_rows.back().silhouette != silhouette || profile_rows.back().one_colour != c.one_colour) {
         ProfileRow row;
         row.number = c.number;
         row.silhouette = silhouette;
+        row.one_colour = c.one_colour;
         profile_rows.push_back(row);
       }
       ProfileRow& row = profile_rows.back();
@@ -905,10 +907,10 @@ int capture_bench_main(const CliOptions& options, long long process_start) {
       char intensity[16], place[32];
       std::snprintf(intensity, sizeof intensity, low == high ? "%d" : "%d-%d", low, high);
       std::snprintf(place, sizeof place, "%d,%d %dx%d", c.x, c.y, c.width, c.height);
+      const char* mode = row.one_colour ? "colour" : row.silhouette ? "silhouette" : "modulate";
       std::printf("  %-15s %-10s %5zu %-9s %-11s %9lld %6lld %5lld %8.3f %6.2f\n", sprite_name(row.number),
-                  row.silhouette ? "silhouette" : "modulate", row.calls.size(), intensity,
-                  row.calls.size() == 1 ? place : "", row.pixels, row.quads, row.draws, row.ms,
-                  row.ms / layer);
+                  mode, row.calls.size(), intensity, row.calls.size() == 1 ? place : "", row.pixels,
+                  row.quads, row.draws, row.ms, row.ms / layer);
       sum += row.ms;
     }
     std::printf(

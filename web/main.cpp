@@ -136,6 +136,11 @@ extern "C" const uint8_t* quorvane_web_virtual_frame(int frame) {
   return virtual_picture.data();
 }
 
+// The size in bytes of the picture quorvane_web_virtual_frame last returned (0 before one).
+extern "C" int quorvane_web_virtual_frame_bytes() {
+  return int(virtual_picture.size());
+}
+
 // Called by the audio node before it takes the next block (runtime/platform/platform_web.cpp).
 extern "C" void quorvane_web_pump() {
   if (running) music_pump();
