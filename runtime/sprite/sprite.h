@@ -86,7 +86,7 @@ struct SpriteDisplayCall {
   int32_t colour;
   int clip_x, clip_y, clip_width, clip_height;
   int width, height;  // display size
-  bool one_colour;    // its texture is one opaque texel, drawn untextured in that colour
+  bool one_colour;    // its texture holds one opaque texel at the call: drawn untextured
 };
 void sprite_set_display_recorder(void (*record)(const SpriteDisplayCall& call));
 

@@ -37,6 +37,11 @@ struct Batch {
 Batch batch;  // main thread only, like all OpenGL calls
 void (*display_recorder)(const SpriteDisplayCall& call) = nullptr;
 
+// The texture holds one opaque texel for its rows (the band's layout).
+bool one_opaque_value(const Sprite& s) {
+  return s.layout.uniform && (s.layout.value >> 24) == 255;
+}
+
 bool clip_is_empty(const Sprite& s) {
   if (s.column_rows.empty() || s.clip_height <= 0) return false;
   const uint64_t rows = (s.clip_height >= 64 ? ~uint64_t(0) : (uint64_t(1) << s.clip_height) - 1) << s.clip_y;
@@ -128,12 +133,9 @@ void sprite_display(int number, int x, int y, int intensity, int32_t colour) {
   std::lock_guard<std::recursive_mutex> guard(lock());
   Sprite* s = find(number);
   if (!s || !screen_is_open()) return;
-  // Rows of one opaque value (the band) add nothing to the vertex colour but their own colour:
-  // drawn untextured, in the texel's colour or the silhouette's, with the same pixels.
-  const bool one_colour = s->layout.uniform && (s->layout.value >> 24) == 255;
   if (display_recorder)
     display_recorder({number, x, y, intensity, colour, s->clip_x, s->clip_y, s->clip_width, s->clip_height,
-                      s->display_width, s->display_height, one_colour});
+                      s->display_width, s->display_height, one_opaque_value(*s)});
   const int w = s->display_width, h = s->display_height;
   const int screen_width = screen_logical_width(), screen_height = screen_logical_height();
   if (x >= screen_width || y >= screen_height || x <= -w || y <= -h) return;
@@ -148,6 +150,10 @@ void sprite_display(int number, int x, int y, int intensity, int32_t colour) {
   const bool whole_texels = w == s->clip_width && h == s->clip_height && !s->tiles.empty();
   const bool rows_held = whole_texels || s->layout.rows == s->texture_height || hold_whole_rows(*s);
 
+  // Rows of one opaque value (the band) add nothing to the vertex colour but their own colour:
+  // drawn untextured, in the texel's colour or the silhouette's, with the same pixels. Asked
+  // after hold_whole_rows, which may have replaced the one texel with every row.
+  const bool one_colour = one_opaque_value(*s);
   const Mode mode = one_colour ? Mode::colour : colour == -1 ? Mode::modulate : Mode::silhouette;
   const GLubyte alpha = GLubyte(std::clamp(intensity, 0, 255));
   // A keyed sprite (every texel's alpha 0 or 255) leaves the pixels under its texels of alpha 0
