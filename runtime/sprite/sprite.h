@@ -87,6 +87,7 @@ struct SpriteDisplayCall {
   int clip_x, clip_y, clip_width, clip_height;
   int width, height;  // display size
   bool one_colour;    // its texture holds one opaque texel at the call: drawn untextured
+  bool operator==(const SpriteDisplayCall&) const = default;
 };
 void sprite_set_display_recorder(void (*record)(const SpriteDisplayCall& call));
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -159,12 +158,6 @@ TEST_F(Scene, PaintingAFrameAgainDrawsTheSamePicture) {
       {"main with the panel", 5, 8, 0, scan::kF1},
       {"main under the closing card", 5, 8, 0, scan::kEscape},
   };
-  auto same_calls = [](const std::vector<SpriteDisplayCall>& a, const std::vector<SpriteDisplayCall>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (std::memcmp(&a[i], &b[i], sizeof a[i]) != 0) return false;
-    return true;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);
     if (c.keys_held) keys_.hold({c.keys_held});
@@ -176,7 +169,7 @@ TEST_F(Scene, PaintingAFrameAgainDrawsTheSamePicture) {
     const std::vector<uint32_t> first = paint_and_read();
     const std::vector<SpriteDisplayCall> first_calls = calls_;
     const std::vector<uint32_t> again = paint_and_read();
-    EXPECT_TRUE(same_calls(calls_, first_calls));
+    EXPECT_TRUE(calls_ == first_calls);
     ASSERT_EQ(again.size(), first.size());
     size_t differing = 0;
     for (size_t i = 0; i < first.size(); ++i) differing += first[i] != again[i];
