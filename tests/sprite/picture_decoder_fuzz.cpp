@@ -48,7 +48,10 @@ bool header_size(uint32_t tag, const uint8_t* d, size_t n, int64_t& width, int64
         width = be16(d + p + 7);
         return true;
       }
-      if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) return false;
+      // Fill bytes, a stuffed zero (FF 00: no marker at all, which libjpeg steps over byte by
+      // byte looking for the next FF) and markers without a length: not read that simply.
+      if (marker == 0xFF || marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9))
+        return false;
       p += 2 + be16(d + p + 2);
     }
   }
