@@ -61,16 +61,24 @@ fi
 # display ends the session first. (The build's test discovery runs without a display and the
 # tests under Xvfb right after it: carried over, the display-less session gave the show no
 # window at all, or one centred on a 1024 x 768 desktop.)
+# Programs start two at a time (ctest -j2), so the check, the switch and the session's start
+# happen under a lock: without it both of two programs for a new display ended the session, the
+# second ending the one the first had just started, whose program then became the session's
+# first and held ctest for the rest of the run (one test "took" 275 s). The lock's descriptor is
+# closed for everything started under it, or the wineserver would keep it for its lifetime.
 session=$WINEPREFIX.display
+exec 8>"$WINEPREFIX.session.lock"
+flock 8
 if [ -f "$session" ] && [ "$(cat "$session")" != "${DISPLAY:-none}" ]; then
-  /usr/lib/wine/wineserver -k >/dev/null 2>&1
-  /usr/lib/wine/wineserver -w >/dev/null 2>&1
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 8>&-
+  /usr/lib/wine/wineserver -w >/dev/null 2>&1 8>&-
 fi
-echo "${DISPLAY:-none}" >"$session"
+printf '%s\n' "${DISPLAY:-none}" >"$session.$$" && mv -f "$session.$$" "$session"
 # The server is kept for 15 s after its last program ends, so that a run of many short programs
 # (ctest's, two at a time) does not start one while the session is shutting down: one test
 # program of 354 failed to start, with no output, under load without it.
-/usr/lib/wine/wineserver -p15 </dev/null >/dev/null 2>&1 || true
-"$wine" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1
+/usr/lib/wine/wineserver -p15 </dev/null >/dev/null 2>&1 8>&- || true
+"$wine" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 8>&-
+exec 8>&-
 # exec: the caller's process is the program's, so that a signal to it reaches the program.
 exec "$wine" "$@"
